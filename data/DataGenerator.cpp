@@ -195,6 +195,54 @@ QString cut(const QString &text, int size)
     return text.size() > size ? text.left(size).trimmed() : text;
 }
 
+// A surname and first name that fit a field whole: a name cut in the middle is no name.
+QString personName(Dice &dice, int size)
+{
+    for (;;) {
+        const QString name = s(dice.pick(Surnames)) + QLatin1Char(' ') + s(dice.pick(FirstNames));
+        if (name.size() <= size)
+            return name;
+    }
+}
+
+// A made-up regional road administration, with a valid identification number (the last digit is the
+// check digit of the weighted sum modulo 11).
+struct Organisation
+{
+    QString name;
+    QString ico;
+    QString dic;
+    QString address;
+};
+
+Organisation organisation(Dice &dice)
+{
+    static const char *const Names[] = {"Správa a údržba silnic Brdy", "Správa a údržba silnic Polabí",
+                                        "Správa a údržba silnic Kokořín", "Správa a údržba silnic Sázava"};
+    static const char *const Streets[] = {"Na Skalce", "Průmyslová", "Silniční", "Zborovská", "Okružní"};
+    static const char *const Towns[] = {"261 01 Příbram", "290 01 Poděbrady", "276 01 Mělník",
+                                        "256 01 Benešov"};
+    Organisation o;
+    const int which = dice.below(int(std::size(Names)));
+    o.name = s(Names[which]);
+    int digits[8];
+    int sum = 0;
+    for (int i = 0; i < 7; ++i) {
+        digits[i] = i == 0 ? dice.between(6, 7) : dice.between(0, 9);
+        sum += digits[i] * (8 - i);
+    }
+    digits[7] = (11 - sum % 11) % 10;
+    for (int d : digits)
+        o.ico += QString::number(d);
+    o.dic = QStringLiteral("CZ") + o.ico;
+    o.address = QStringLiteral("%1 %2/%3, %4")
+                    .arg(s(dice.pick(Streets)))
+                    .arg(dice.between(100, 2999))
+                    .arg(dice.between(1, 60))
+                    .arg(s(Towns[which]));
+    return o;
+}
+
 struct Road
 {
     QString roadClass;
@@ -267,15 +315,6 @@ GeneratorResult generateData(Session &session, const GeneratorOptions &options,
 {
     ensureSchema(session);
     Database &db = session.database(DataAlias);
-    for (const char *table : {"Os", "Ciszav", "Okruh", "Silnice", "Tyden", "Protokol", "Zavady"}) {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(s(table)));
-        if (q.next() && q.value(0).toLongLong() > 0)
-            throw EngineError(
-                ErrorCode::General,
-                QStringLiteral("Datový adresář %1 už obsahuje data (tabulka %2); generátor plní jen "
-                               "prázdný adresář.")
-                    .arg(db.directory(), s(table)));
-    }
 
     const int centreCount = std::clamp(options.centres, 1, int(centres().size()));
     const int districtCount = std::max(options.districts, centreCount);
@@ -306,6 +345,31 @@ GeneratorResult generateData(Session &session, const GeneratorOptions &options,
     } restoreCache{db, oldCacheSize};
 
     Transaction transaction(db);
+    // Checked inside the transaction that writes, so that no other workstation can write in between.
+    for (const char *table : {"Os", "Ciszav", "Okruh", "Silnice", "Tyden", "Protokol", "Zavady"}) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(s(table)));
+        if (q.next() && q.value(0).toLongLong() > 0)
+            throw EngineError(
+                ErrorCode::General,
+                QStringLiteral("Datový adresář %1 už obsahuje data (tabulka %2); generátor plní jen "
+                               "prázdný adresář.")
+                    .arg(db.directory(), s(table)));
+    }
+
+    // The organisation that heads every printed list; one already entered is the user's own and stays.
+    {
+        // A dice of its own, so that the rest of the data of a seed stays as it was.
+        Dice own(options.seed ^ 0x5a17u);
+        const Organisation o = organisation(own);
+        QSqlQuery q =
+            db.exec(QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(QStringLiteral("Podnik")));
+        if (q.next() && q.value(0).toLongLong() == 0) {
+            Inserter podnik(db, QStringLiteral("Podnik"),
+                            {QStringLiteral("Podnik"), QStringLiteral("ICO"), QStringLiteral("DIC"),
+                             QStringLiteral("Adresa")});
+            podnik.insert({o.name, o.ico, o.dic, o.address});
+        }
+    }
 
     // Centres.
     Inserter os(db, QStringLiteral("Os"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")});
@@ -362,7 +426,7 @@ GeneratorResult generateData(Session &session, const GeneratorOptions &options,
         district.os = centreCodes[c];
         district.okruh =
             cut(district.os + QStringLiteral("%1").arg(d / centreCount + 1, 2, 10, QLatin1Char('0')), 4);
-        district.master = cut(s(dice.pick(Surnames)) + QLatin1Char(' ') + s(dice.pick(FirstNames)), 15);
+        district.master = personName(dice, 15); // CESTMISTR
         const std::vector<const char *> &towns = centres()[size_t(c)].towns;
         const std::vector<Road> &network = networks[size_t(c)];
         const int count = sectionCount / districtCount + (d < sectionCount % districtCount ? 1 : 0);
@@ -443,9 +507,7 @@ GeneratorResult generateData(Session &session, const GeneratorOptions &options,
         const District &district = districts[size_t(p.district)];
         const QString cislo = QString::number(++numbers[district.os + QString::number(p.date.year())]);
         const QVariant datum = iso(p.date);
-        const QString inspector =
-            dice.chance(0.8) ? district.master
-                             : cut(s(dice.pick(Surnames)) + QLatin1Char(' ') + s(dice.pick(FirstNames)), 20);
+        const QString inspector = dice.chance(0.8) ? district.master : personName(dice, 20); // JMENO
         // About ten defects; now and then an inspection finds nothing.
         const int defectCount = dice.chance(0.01) ? 0 : dice.between(4, 16);
         std::vector<int> found;
@@ -502,7 +564,7 @@ GeneratorResult generateData(Session &session, const GeneratorOptions &options,
     }
 
     transaction.commit();
-    for (const char *table : {"Os", "Ciszav", "Okruh", "Silnice", "Tyden", "Protokol", "Zavady"})
+    for (const char *table : {"Podnik", "Os", "Ciszav", "Okruh", "Silnice", "Tyden", "Protokol", "Zavady"})
         db.notifyChanged(s(table));
     return result;
 }

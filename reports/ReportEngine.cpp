@@ -12,6 +12,7 @@ namespace lerk {
 namespace {
 
 constexpr double Epsilon = 0.01; // mm
+constexpr int VariableSlot = -2; // a bare name the caller handed over: ExprNode::index is its number
 
 bool lessThan(const QVariant &a, const QVariant &b)
 {
@@ -34,7 +35,7 @@ QString stripBrackets(QString text)
 const QStringList KnownFunctions = {QStringLiteral("COUNT"), QStringLiteral("SUM"),   QStringLiteral("AVG"),
                                     QStringLiteral("MIN"),   QStringLiteral("MAX"),   QStringLiteral("IF"),
                                     QStringLiteral("YEAR"),  QStringLiteral("MONTH"), QStringLiteral("DAY"),
-                                    QStringLiteral("DATE"),  QStringLiteral("TRIM")};
+                                    QStringLiteral("DATE"),  QStringLiteral("TRIM"),  QStringLiteral("IN")};
 const QStringList Builtins = {QStringLiteral("PAGE"), QStringLiteral("PAGES"), QStringLiteral("DATE"),
                               QStringLiteral("TIME"), QStringLiteral("LINE")};
 
@@ -218,6 +219,12 @@ void ReportEngine::bindNode(const ExprPtr &n, int line, const Scope &scope)
             return;
         }
         const QString upper = n->name.toUpper();
+        if (!Builtins.contains(upper) && m_sources.hasVariable(n->name)) {
+            n->slot = VariableSlot;
+            n->index = int(m_variables.size());
+            m_variables.push_back(m_sources.variable(n->name));
+            return;
+        }
         if (!Builtins.contains(upper))
             fail(line, QStringLiteral("neznámé jméno \"%1\" (pole se píše jako Sada.POLE)").arg(n->name));
         if (upper == QLatin1String("PAGES"))
@@ -231,6 +238,17 @@ void ReportEngine::bindNode(const ExprPtr &n, int line, const Scope &scope)
     case ExprNode::Kind::Call: {
         if (!KnownFunctions.contains(n->name))
             fail(line, QStringLiteral("neznámá funkce %1").arg(n->name));
+        if (n->name == QLatin1String("IN")) {
+            if (n->args.size() != 2 || n->args[1]->kind != ExprNode::Kind::Name ||
+                n->args[1]->field.isEmpty())
+                fail(line, QStringLiteral("IN má dva argumenty: hodnotu a pole datové sady, například "
+                                          "IN(Protokol.Tyden, Tyden.Tyden)"));
+            bindNode(n->args[0], line, scope);
+            bindNode(n->args[1], line, scope);
+            m_lookups.push_back(Lookup{n->args[1]->slot, n->args[1]->index, false, {}});
+            n->slot = int(m_lookups.size()) - 1;
+            return;
+        }
         if (!isAggregate(n->name)) {
             for (const ExprPtr &a : n->args)
                 bindNode(a, line, scope);
@@ -387,6 +405,20 @@ ReportEngine::BoundBand ReportEngine::bindBand(const Band &band, const Scope &sc
         m_metrics[size_t(bo.style)] = QFontMetricsF(style.font);
         b.objects.push_back(std::move(bo));
     }
+    for (size_t j = 0; j < b.objects.size(); ++j) {
+        const ReportObject &o = *b.objects[j].def;
+        for (size_t i = 0; i < b.objects.size(); ++i) {
+            const ReportObject &other = *b.objects[i].def;
+            const bool ends = other.y + other.h <= o.y + Epsilon;
+            const bool shares = other.x < o.x + o.w - Epsilon && o.x < other.x + other.w - Epsilon;
+            if (i != j && ends && shares)
+                b.objects[j].above.push_back(int(i));
+        }
+        if (!b.objects[j].above.empty())
+            b.byTop.push_back(int(j));
+    }
+    std::stable_sort(b.byTop.begin(), b.byTop.end(),
+                     [&](int l, int r) { return b.objects[size_t(l)].def->y < b.objects[size_t(r)].def->y; });
     return b;
 }
 
@@ -418,11 +450,31 @@ QVariant ReportEngine::nameValue(const ExprNode &n)
         return m_sources.now().time();
     if (n.name == QLatin1String("LINE"))
         return n.slot >= 0 ? QVariant(qlonglong(m_iterations[size_t(n.slot)].line)) : QVariant();
+    if (n.slot == VariableSlot)
+        return m_variables[size_t(n.index)];
     return {};
 }
 
 QVariant ReportEngine::aggregateValue(const ExprNode &n)
 {
+    if (n.name == QLatin1String("IN")) {
+        Lookup &l = m_lookups[size_t(n.slot)];
+        if (!l.built) {
+            Slot &s = m_slots[size_t(l.slot)];
+            DataSet *ds = s.dataSet;
+            const int rows = ds && ds->isActive() ? ds->recordCount() : 0;
+            if (s.currentOnly) {
+                if (rows > 0)
+                    l.keys.insert(keyText(ds->field(l.field).value()));
+            } else {
+                for (int r = 0; r < rows; ++r)
+                    l.keys.insert(keyText(ds->rowAt(r).value(l.field)));
+            }
+            l.built = true;
+        }
+        const QVariant v = eval(n.args[0]);
+        return !v.isNull() && l.keys.contains(keyText(v));
+    }
     Accumulator &acc = m_accumulators[size_t(n.slot)];
     auto result = [&acc]() -> QVariant {
         if (acc.function == QLatin1String("COUNT"))
@@ -513,6 +565,11 @@ void ReportEngine::restart()
         resetScope(int(s));
     for (Accumulator &acc : m_accumulators)
         acc.directDone = false;
+    for (Lookup &l : m_lookups) {
+        l.built = false;
+        l.keys.clear();
+    }
+    m_nextKeys.clear();
     for (Slot &s : m_slots)
         s.row = s.iteratedBy >= 0 && !s.currentOnly && s.dataSet && s.dataSet->recordCount() > 0 ? 0 : -1;
     for (Section &s : m_sections) {
@@ -552,7 +609,7 @@ void ReportEngine::run(int completePages)
     while (m_phase != Phase::Done && (completePages < 0 || m_complete < completePages)) {
         if (m_phase == Phase::Sections) {
             if (m_row < m_rowCount) {
-                processRow(m_row++);
+                processRow(m_row);
                 continue;
             }
             endSection();
@@ -637,10 +694,58 @@ ReportEngine::Evaluated ReportEngine::evaluateObject(const BoundObject &o)
     return ev;
 }
 
-void ReportEngine::printBand(const std::optional<BoundBand> &band)
+void ReportEngine::printBand(const std::optional<BoundBand> &band, double keep)
 {
     if (band)
-        printBand(*band, PrintOptions{});
+        printBand(*band, PrintOptions{-1, false, false, keep});
+}
+
+double ReportEngine::layoutBand(const BoundBand &band, std::vector<Evaluated> &evs,
+                                std::vector<double> &shifts)
+{
+    evs.clear();
+    evs.reserve(band.objects.size());
+    double height = band.def->height;
+    bool grew = false;
+    for (const BoundObject &o : band.objects) {
+        evs.push_back(evaluateObject(o));
+        const Evaluated &ev = evs.back();
+        if (ev.shown && o.def->stretch == ReportObject::Stretch::Grow && ev.height > o.def->h + Epsilon) {
+            height = std::max(height, o.def->y + ev.height);
+            grew = true;
+        }
+    }
+    shifts.assign(band.objects.size(), 0.0);
+    if (!grew || band.byTop.empty())
+        return height;
+    // What lies under a text that grew moves down by its growth, and so on down the band.
+    auto bottomOf = [&](size_t i) {
+        const ReportObject &def = *band.objects[i].def;
+        double h = def.h;
+        if (evs[i].shown && def.stretch == ReportObject::Stretch::Grow)
+            h = std::max(h, evs[i].height);
+        return shifts[i] + def.y + h;
+    };
+    for (int j : band.byTop) {
+        const BoundObject &o = band.objects[size_t(j)];
+        double shift = 0;
+        for (int i : o.above)
+            shift = std::max(shift, bottomOf(size_t(i)) -
+                                        (band.objects[size_t(i)].def->y + band.objects[size_t(i)].def->h));
+        shifts[size_t(j)] = shift;
+        if (shift > 0 && evs[size_t(j)].shown)
+            height = std::max(height, bottomOf(size_t(j)));
+    }
+    return height;
+}
+
+double ReportEngine::measureBand(const BoundBand &band)
+{
+    if (band.visible && !isTrue(eval(band.visible)))
+        return 0;
+    std::vector<Evaluated> evs;
+    std::vector<double> shifts;
+    return layoutBand(band, evs, shifts);
 }
 
 void ReportEngine::printBand(const BoundBand &band, const PrintOptions &options)
@@ -648,16 +753,10 @@ void ReportEngine::printBand(const BoundBand &band, const PrintOptions &options)
     if (band.visible && !isTrue(eval(band.visible)))
         return;
     std::vector<Evaluated> evs;
-    evs.reserve(band.objects.size());
-    double height = band.def->height;
-    for (const BoundObject &o : band.objects) {
-        evs.push_back(evaluateObject(o));
-        const Evaluated &ev = evs.back();
-        if (ev.shown && o.def->stretch == ReportObject::Stretch::Grow)
-            height = std::max(height, o.def->y + std::max(o.def->h, ev.height));
-    }
+    std::vector<double> shifts;
+    const double height = layoutBand(band, evs, shifts);
     if (!options.fixed) {
-        if (m_contentOnPage && m_y + height > bodyBottom() + Epsilon)
+        if (m_contentOnPage && m_y + height + options.keep > bodyBottom() + Epsilon)
             newPage();
         if (options.iteration >= 0)
             accumulate(options.iteration, true);
@@ -673,12 +772,13 @@ void ReportEngine::printBand(const BoundBand &band, const PrintOptions &options)
             continue;
         const BoundObject &o = band.objects[i];
         const ReportObject &def = *o.def;
+        const double y = def.y + shifts[i];
         double h = def.h;
         if (def.stretch == ReportObject::Stretch::Band)
-            h = std::max(def.h, height - def.y);
+            h = std::max(def.h, height - y);
         else if (def.stretch == ReportObject::Stretch::Grow)
             h = std::max(def.h, ev.height);
-        const QRectF rect(m_setup.left + def.x, m_y + def.y, def.w, h);
+        const QRectF rect(m_setup.left + def.x, m_y + y, def.w, h);
         switch (def.type) {
         case ReportObject::Type::Text:
             if (!ev.text.isEmpty() || def.look.frame != 0 || def.look.fill.isValid())
@@ -698,6 +798,41 @@ void ReportEngine::printBand(const BoundBand &band, const PrintOptions &options)
         m_contentOnPage = true;
 }
 
+int ReportEngine::nextRow(int from)
+{
+    Section &s = m_sections[size_t(m_section)];
+    Slot &slot = m_slots[size_t(m_iterations[size_t(s.iteration)].slot)];
+    for (int r = from; r < m_rowCount; ++r) {
+        if (!slot.currentOnly)
+            slot.row = r;
+        if (s.filter && !isTrue(eval(s.filter)))
+            continue;
+        m_nextKeys.clear();
+        for (GroupState &g : s.groups)
+            m_nextKeys << keyText(eval(g.condition));
+        return r;
+    }
+    m_nextKeys.clear();
+    return m_rowCount;
+}
+
+double ReportEngine::footersFrom(int group) const
+{
+    const Section &s = m_sections[size_t(m_section)];
+    double h = 0;
+    for (size_t g = size_t(std::max(group, 0)); g < s.groups.size(); ++g)
+        h += nominalHeight(s.groups[g].footer);
+    return h;
+}
+
+double ReportEngine::detailKeep(const Section &s) const
+{
+    if (s.details.empty())
+        return 0;
+    const DetailState &d = s.details.front();
+    return nominalHeight(d.header) + std::min(d.data.def->height, d.empty ? d.empty->def->height : 1e9);
+}
+
 void ReportEngine::startSection()
 {
     Section &s = m_sections[size_t(m_section)];
@@ -711,12 +846,11 @@ void ReportEngine::startSection()
     Slot &slot = m_slots[size_t(it.slot)];
     const int rows = slot.dataSet ? slot.dataSet->recordCount() : 0;
     m_rowCount = slot.currentOnly ? std::min(rows, 1) : rows;
-    m_row = 0;
     m_rowsPrinted = 0;
     m_lastRow = -1;
     m_headerActive = false;
-    printBand(s.header);
-    m_headerActive = true;
+    // The column headings wait for the first row, so that they never stand alone at the foot of a page.
+    m_row = nextRow(0);
 }
 
 void ReportEngine::processRow(int row)
@@ -725,24 +859,18 @@ void ReportEngine::processRow(int row)
     Slot &slot = m_slots[size_t(m_iterations[size_t(s.iteration)].slot)];
     if (!slot.currentOnly)
         slot.row = row;
-    if (s.filter && !isTrue(eval(s.filter))) {
-        if (!slot.currentOnly && m_lastRow >= 0)
-            slot.row = m_lastRow;
-        return;
-    }
-    QStringList keys;
-    for (GroupState &g : s.groups)
-        keys << keyText(eval(g.condition));
+    const QStringList keys = m_nextKeys;
+    const int groupCount = int(s.groups.size());
     int changed = 0;
     if (m_rowsPrinted > 0) {
-        changed = int(s.groups.size());
-        for (size_t g = 0; g < s.groups.size(); ++g) {
-            if (s.groups[g].key != keys[qsizetype(g)]) {
-                changed = int(g);
+        changed = groupCount;
+        for (int g = 0; g < groupCount; ++g) {
+            if (s.groups[size_t(g)].key != keys[g]) {
+                changed = g;
                 break;
             }
         }
-        if (changed < int(s.groups.size())) {
+        if (changed < groupCount) {
             // Footers show the last row of the group that ends.
             if (!slot.currentOnly)
                 slot.row = m_lastRow;
@@ -751,18 +879,48 @@ void ReportEngine::processRow(int row)
                 slot.row = row;
         }
     }
-    for (size_t g = size_t(changed); g < s.groups.size(); ++g)
-        s.groups[g].key = keys[qsizetype(g)];
-    if (changed < int(s.groups.size()))
-        openGroups(changed);
+
+    // What follows this row directly: the footers of the groups it ends, and of the list when it is the
+    // last. The row does not part from them, so no footer stands alone under repeated headings.
+    const int next = nextRow(row + 1);
+    if (!slot.currentOnly)
+        slot.row = row;
+    double tail = 0;
+    if (next >= m_rowCount) {
+        tail = footersFrom(0) + nominalHeight(s.footer);
+    } else {
+        int ends = groupCount;
+        for (int g = 0; g < groupCount; ++g)
+            if (keys[g] != m_nextKeys[g]) {
+                ends = g;
+                break;
+            }
+        tail = footersFrom(ends);
+    }
+    const double keep = s.details.empty() ? tail : detailKeep(s);
+
+    for (int g = changed; g < groupCount; ++g)
+        s.groups[size_t(g)].key = keys[g];
+    const bool opens = changed < groupCount || !m_headerActive;
+    const double rowHeight = opens ? measureBand(s.data) : 0;
+    if (!m_headerActive) {
+        double headers = 0;
+        for (const GroupState &g : s.groups)
+            headers += nominalHeight(g.header);
+        printBand(s.header, headers + rowHeight + keep);
+        m_headerActive = true;
+    }
+    if (changed < groupCount)
+        openGroups(changed, rowHeight + keep);
 
     Iteration &it = m_iterations[size_t(s.iteration)];
     accumulate(s.iteration, false);
     ++it.line;
-    printBand(s.data, PrintOptions{s.iteration, false, false});
-    runDetails();
+    printBand(s.data, PrintOptions{s.iteration, false, false, keep});
+    runDetails(tail);
     m_lastRow = row;
     ++m_rowsPrinted;
+    m_row = next;
 }
 
 void ReportEngine::closeGroups(int from)
@@ -774,10 +932,10 @@ void ReportEngine::closeGroups(int from)
     }
 }
 
-void ReportEngine::openGroups(int from)
+void ReportEngine::openGroups(int from, double after)
 {
     Section &s = m_sections[size_t(m_section)];
-    double needed = s.data.def->height;
+    double needed = after;
     for (size_t g = size_t(from); g < s.groups.size(); ++g)
         needed += nominalHeight(s.groups[g].header);
     for (size_t g = size_t(from); g < s.groups.size(); ++g) {
@@ -819,30 +977,34 @@ const std::vector<int> &ReportEngine::detailRows(DetailState &d)
     return it == d.byKey.constEnd() ? none : *it;
 }
 
-void ReportEngine::runDetails()
+void ReportEngine::runDetails(double tail)
 {
     Section &s = m_sections[size_t(m_section)];
-    for (DetailState &d : s.details) {
+    for (size_t k = 0; k < s.details.size(); ++k) {
+        DetailState &d = s.details[k];
         const std::vector<int> rows = detailRows(d);
         Iteration &it = m_iterations[size_t(d.iteration)];
         Slot &slot = m_slots[size_t(it.slot)];
+        // The last rows under the master row stay with the footers that follow it.
+        const double after = k + 1 == s.details.size() ? tail : 0;
         resetScope(d.scope);
         it.line = 0;
         if (rows.empty()) {
-            printBand(d.empty);
+            printBand(d.empty, after);
             continue;
         }
         if (!slot.currentOnly)
             slot.row = rows.front();
-        printBand(d.header);
-        for (int r : rows) {
+        printBand(d.header, d.data.def->height + (rows.size() == 1 ? nominalHeight(d.footer) + after : 0));
+        for (size_t r = 0; r < rows.size(); ++r) {
             if (!slot.currentOnly)
-                slot.row = r;
+                slot.row = rows[r];
             accumulate(d.iteration, false);
             ++it.line;
-            printBand(d.data, PrintOptions{d.iteration, false, false});
+            const double keep = r + 1 == rows.size() ? nominalHeight(d.footer) + after : 0;
+            printBand(d.data, PrintOptions{d.iteration, false, false, keep});
         }
-        printBand(d.footer);
+        printBand(d.footer, after);
     }
 }
 
@@ -854,8 +1016,12 @@ void ReportEngine::endSection()
         if (!slot.currentOnly)
             slot.row = m_lastRow;
         closeGroups(0);
+    } else if (s.def->optional) {
+        return;
     } else {
-        printBand(s.empty);
+        printBand(s.header, nominalHeight(s.empty) + nominalHeight(s.footer));
+        m_headerActive = true;
+        printBand(s.empty, nominalHeight(s.footer));
     }
     printBand(s.footer);
     m_headerActive = false;

@@ -76,6 +76,9 @@ private:
         ExprPtr check;
         ExprPtr visible;
         bool pageDependent = false;
+        // Objects of the band that end above this one and share some of its width: when they grow, this
+        // one moves down by as much, so a wrapped text never runs over the line below it.
+        std::vector<int> above;
     };
     struct BoundBand
     {
@@ -83,6 +86,15 @@ private:
         std::vector<BoundObject> objects;
         ExprPtr visible;
         bool pageDependent = false;
+        std::vector<int> byTop; // objects with others above them, top to bottom; empty: none
+    };
+    // IN(value, Dataset.FIELD): whether any row of the dataset holds the value in that field.
+    struct Lookup
+    {
+        int slot = -1;
+        int field = -1;
+        bool built = false;
+        QSet<QString> keys;
     };
     // A band that runs over the rows of a dataset: the master of a data list, or a detail.
     struct Iteration
@@ -141,6 +153,7 @@ private:
         int iteration = -1; // a data row of this iteration
         bool fixed = false; // page header and footer: no page break
         bool repeated = false;
+        double keep = 0; // room that must stay below the band on the same page (what follows must not part)
     };
 
     // binding
@@ -167,15 +180,21 @@ private:
     void newPage();
     double bodyBottom() const;
     void printBand(const BoundBand &band, const PrintOptions &options);
-    void printBand(const std::optional<BoundBand> &band);
+    void printBand(const std::optional<BoundBand> &band, double keep = 0);
     Evaluated evaluateObject(const BoundObject &object);
+    // The band's height for the current row, its objects evaluated into evs and moved down by shifts.
+    double layoutBand(const BoundBand &band, std::vector<Evaluated> &evs, std::vector<double> &shifts);
+    double measureBand(const BoundBand &band);
+    int nextRow(int from); // the next row of the section that passes its filter; keys go to m_nextKeys
+    double footersFrom(int group) const; // group footers from this level inwards
+    double detailKeep(const Section &s) const;
     double nominalHeight(const std::optional<BoundBand> &band) const { return band ? band->def->height : 0; }
     void startSection();
     void processRow(int row);
     void endSection();
     void closeGroups(int from);
-    void openGroups(int from);
-    void runDetails();
+    void openGroups(int from, double after);
+    void runDetails(double tail);
     const std::vector<int> &detailRows(DetailState &detail);
     void resetScope(int scope);
     void accumulate(int iteration, bool pagePhase);
@@ -191,6 +210,8 @@ private:
     std::vector<Accumulator> m_accumulators;
     std::vector<std::vector<int>> m_scopeAccumulators; // by scope
     std::vector<QFontMetricsF> m_metrics;              // by style
+    std::vector<Lookup> m_lookups;
+    std::vector<QVariant> m_variables; // values of the bare names the caller handed over
     int m_pageScope = -1;
     int m_reportScope = -1;
 
@@ -207,6 +228,7 @@ private:
     int m_row = 0;
     int m_rowCount = 0;
     int m_lastRow = -1;
+    QStringList m_nextKeys; // group keys of the row m_row
     int m_rowsPrinted = 0;
     bool m_headerActive = false;
 };

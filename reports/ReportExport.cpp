@@ -118,16 +118,39 @@ QString cssColor(const QColor &c)
     return c.name(QColor::HexRgb);
 }
 
+// Qt words its file errors in English; the user reads why in Czech.
+QString whyNot(const QFileDevice &file)
+{
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("soubor existuje a nelze do něj zapisovat");
+    switch (file.error()) {
+    case QFileDevice::OpenError:
+        return QStringLiteral("soubor nelze otevřít pro zápis (chybí oprávnění k adresáři?)");
+    case QFileDevice::PermissionsError:
+        return QStringLiteral("chybí oprávnění k zápisu");
+    case QFileDevice::ResourceError:
+        return QStringLiteral("nedostatek místa na disku nebo systémových prostředků");
+    case QFileDevice::RenameError:
+    case QFileDevice::CopyError:
+        return QStringLiteral("dočasný soubor nelze přejmenovat na cílový");
+    case QFileDevice::WriteError:
+        return QStringLiteral("zápis se nezdařil (plný disk?)");
+    default:
+        return QStringLiteral("chyba zápisu");
+    }
+}
+
 void commit(QSaveFile &file)
 {
     if (!file.commit())
-        throw ioError(file.fileName(), file.errorString());
+        throw ioError(file.fileName(), whyNot(file));
 }
 
 void openSave(QSaveFile &file)
 {
     if (!file.open(QIODevice::WriteOnly))
-        throw ioError(file.fileName(), file.errorString());
+        throw ioError(file.fileName(), whyNot(file));
 }
 
 void writePdf(ReportDocument &doc, const QString &path)
@@ -169,7 +192,7 @@ void writeCsv(ReportDocument &doc, const QString &path)
     }
     out.flush();
     if (out.status() != QTextStream::Ok)
-        throw ioError(path, file.errorString());
+        throw ioError(path, whyNot(file));
     commit(file);
 }
 
@@ -200,7 +223,7 @@ void writeText(ReportDocument &doc, const QString &path)
     }
     out.flush();
     if (out.status() != QTextStream::Ok)
-        throw ioError(path, file.errorString());
+        throw ioError(path, whyNot(file));
     commit(file);
 }
 
@@ -289,7 +312,7 @@ void writeHtml(ReportDocument &doc, const QString &path)
     out << "</body>\n</html>\n";
     out.flush();
     if (out.status() != QTextStream::Ok)
-        throw ioError(path, file.errorString());
+        throw ioError(path, whyNot(file));
     commit(file);
 }
 
@@ -338,7 +361,7 @@ void writeXlsx(ReportDocument &doc, const QString &path)
     QTemporaryFile temp(
         target.absoluteDir().filePath(QStringLiteral(".%1-XXXXXX.xlsx").arg(target.completeBaseName())));
     if (!temp.open())
-        throw ioError(path, temp.errorString());
+        throw ioError(path, whyNot(temp));
     const QString tempPath = temp.fileName();
     temp.close();
 
@@ -424,7 +447,7 @@ QStringList writePictures(ReportDocument &doc, ReportExport::Format format, cons
         if (format == ReportExport::Format::Jpeg)
             writer.setQuality(90);
         if (!writer.write(image))
-            throw ioError(name, writer.errorString());
+            throw ioError(name, QStringLiteral("obrázek se nepodařilo zapsat (plný disk?)"));
         commit(file);
         written << name;
     }
@@ -526,16 +549,51 @@ bool ReportExport::isAvailable(Format format)
     return QImageWriter::supportedImageFormats().contains(suffix(format).toLatin1());
 }
 
-QStringList ReportExport::write(ReportDocument &document, Format format, const QString &path)
+QString ReportExport::targetPath(Format format, const QString &path)
 {
+    auto refuse = [&](const QString &why) {
+        return EngineError(
+            ErrorCode::Io,
+            QStringLiteral("Do \"%1\" nelze zapsat: %2").arg(QDir::toNativeSeparators(path), why));
+    };
+    const QFileInfo given(path);
+    if (path.trimmed().isEmpty())
+        throw refuse(QStringLiteral("chybí název souboru"));
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QDir::separator()) || given.isDir())
+        throw refuse(QStringLiteral("je to adresář; zadejte název souboru"));
+    if (given.exists() && !given.isFile())
+        throw refuse(QStringLiteral("není to obyčejný soubor (zařízení, roura?); zadejte název souboru"));
     QString target = path;
-    const QString ext = QFileInfo(path).suffix().toLower();
+    const QString ext = given.suffix().toLower();
     const bool knownSuffix = ext == suffix(format) ||
                              (format == Format::Html && ext == QLatin1String("htm")) ||
                              (format == Format::Jpeg && ext == QLatin1String("jpeg")) ||
                              (format == Format::Tiff && ext == QLatin1String("tiff"));
     if (!knownSuffix)
         target += QLatin1Char('.') + suffix(format);
+    const QFileInfo info(target);
+    if (info.completeBaseName().isEmpty())
+        throw refuse(QStringLiteral("chybí název souboru před příponou .%1").arg(suffix(format)));
+    if (info.isDir())
+        throw refuse(QStringLiteral("%1 je adresář").arg(QDir::toNativeSeparators(target)));
+    if (info.exists() && !info.isFile())
+        throw refuse(QStringLiteral("%1 není obyčejný soubor").arg(QDir::toNativeSeparators(target)));
+    if (info.exists() && !info.isWritable())
+        throw refuse(QStringLiteral("soubor existuje a nelze do něj zapisovat"));
+    const QFileInfo dir(info.absolutePath());
+    if (!dir.exists())
+        throw refuse(QStringLiteral("adresář %1 neexistuje").arg(QDir::toNativeSeparators(dir.filePath())));
+    if (!dir.isDir())
+        throw refuse(QStringLiteral("%1 není adresář").arg(QDir::toNativeSeparators(dir.filePath())));
+    if (!dir.isWritable())
+        throw refuse(
+            QStringLiteral("do adresáře %1 nelze zapisovat").arg(QDir::toNativeSeparators(dir.filePath())));
+    return target;
+}
+
+QStringList ReportExport::write(ReportDocument &document, Format format, const QString &path)
+{
+    const QString target = targetPath(format, path);
     document.layoutAll();
     switch (format) {
     case Format::Pdf:

@@ -32,6 +32,9 @@ public:
     // without the format's suffix gets it. Pictures of a report of several pages go one file per page,
     // numbered ("seznam-01.png"). Returns the files written.
     static QStringList write(ReportDocument &document, Format format, const QString &path);
+    // The file write() would write for this name (the suffix added when missing); throws EngineError with
+    // a Czech message when it cannot be written: a directory, a device, a missing or read-only directory.
+    static QString targetPath(Format format, const QString &path);
 
     // Paints the pages on a printer or PDF writer set up for the report's paper: pages from..to, 0-based.
     static void paintPages(ReportDocument &document, QPagedPaintDevice &device, QPainter &painter, int from,

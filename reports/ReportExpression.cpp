@@ -382,7 +382,8 @@ void needArgs(const ExprNode &n, int count)
 
 QVariant call(const ExprNode &n, ExprEnvironment &env)
 {
-    if (isAggregate(n.name))
+    // IN(value, Dataset.FIELD) looks through every row of a dataset, which only the binder can do.
+    if (isAggregate(n.name) || n.name == QLatin1String("IN"))
         return env.aggregateValue(n);
     if (n.name == QLatin1String("IF")) {
         needArgs(n, 3);

@@ -37,4 +37,30 @@ const ReportSources::Source *ReportSources::main() const
     return nullptr;
 }
 
+void ReportSources::setVariable(const QString &name, const QVariant &value)
+{
+    for (auto &v : m_variables)
+        if (v.first.compare(name, Qt::CaseInsensitive) == 0) {
+            v.second = value;
+            return;
+        }
+    m_variables.append({name, value});
+}
+
+bool ReportSources::hasVariable(const QString &name) const
+{
+    for (const auto &v : m_variables)
+        if (v.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QVariant ReportSources::variable(const QString &name) const
+{
+    for (const auto &v : m_variables)
+        if (v.first.compare(name, Qt::CaseInsensitive) == 0)
+            return v.second;
+    return {};
+}
+
 } // namespace lerk

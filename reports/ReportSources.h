@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
+#include <utility>
 
 namespace lerk {
 
@@ -39,10 +41,17 @@ public:
     QDateTime now() const { return m_now; }
     void setNow(const QDateTime &now) { m_now = now; }
 
+    // Values the caller hands the template besides the datasets, read as bare names ([ROK]); names
+    // compare without case.
+    void setVariable(const QString &name, const QVariant &value);
+    bool hasVariable(const QString &name) const;
+    QVariant variable(const QString &name) const;
+
 private:
     QList<Source> m_sources;
     Formats m_formats;
     QDateTime m_now;
+    QList<std::pair<QString, QVariant>> m_variables;
 };
 
 } // namespace lerk

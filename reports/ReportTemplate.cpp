@@ -89,7 +89,24 @@ private:
     }
     [[noreturn]] void xmlFail() const
     {
-        fail(QStringLiteral("chybný zápis XML (%1)").arg(m_reader.errorString()));
+        // Qt words its XML errors in English; the line number tells where.
+        QString why;
+        switch (m_reader.error()) {
+        case QXmlStreamReader::PrematureEndOfDocumentError:
+            why = QStringLiteral("soubor končí předčasně, některý prvek není uzavřen");
+            break;
+        case QXmlStreamReader::UnexpectedElementError:
+            why = QStringLiteral("nečekaný prvek");
+            break;
+        case QXmlStreamReader::NotWellFormedError:
+            why = QStringLiteral(
+                "nesprávný zápis (neuzavřená nebo nepárová značka, chybné uvozovky nebo znak)");
+            break;
+        default:
+            why = QStringLiteral("soubor nelze přečíst");
+            break;
+        }
+        fail(QStringLiteral("chybný zápis XML: %1").arg(why));
     }
     [[noreturn]] void unknownElement() const { fail(QStringLiteral("neznámý prvek <%1>").arg(name())); }
 
@@ -419,13 +436,14 @@ private:
 
     DataDef readData()
     {
-        checkAttributes({QStringLiteral("dataset"), QStringLiteral("filter")});
+        checkAttributes({QStringLiteral("dataset"), QStringLiteral("filter"), QStringLiteral("optional")});
         DataDef d;
         d.line = line();
         d.dataset = attr(QStringLiteral("dataset")).trimmed();
         if (d.dataset.isEmpty())
             fail(QStringLiteral("prvek <data> potřebuje datovou sadu (atribut \"dataset\")"));
         d.filter = attr(QStringLiteral("filter"));
+        d.optional = boolean(QStringLiteral("optional"), false);
         bool haveData = false;
         while (nextChild()) {
             const QString n = name();
@@ -528,7 +546,7 @@ ReportTemplate ReportTemplate::load(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw TemplateError(path, 0, QStringLiteral("soubor nelze otevřít (%1)").arg(f.errorString()));
+        throw TemplateError(path, 0, QStringLiteral("soubor nelze otevřít pro čtení"));
     return parse(f.readAll(), path);
 }
 

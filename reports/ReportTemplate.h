@@ -137,6 +137,7 @@ struct DataDef
     int line = 0;
     QString dataset;
     QString filter;
+    bool optional = false; // without rows the list prints nothing, not even its headings and footer
     std::optional<Band> header;
     QList<GroupDef> groups; // outermost first
     Band data;

@@ -66,6 +66,8 @@ ReportSources TTiskFastForm::reportSources(const QString &mainName, DataSet *mai
     sources.add(QStringLiteral("PARAM"), &m_dm.ParamTable, true);
     // The organisation's name and address head the printed lists.
     sources.add(QStringLiteral("Podnik"), &m_dm.PodnikTable, true);
+    sources.setVariable(QStringLiteral("ROK"),
+                        qlonglong(m_reportYear > 0 ? m_reportYear : sources.now().date().year()));
     return sources;
 }
 

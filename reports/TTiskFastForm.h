@@ -52,6 +52,9 @@ public:
     ReportSources reportSources(const QString &mainName, DataSet *main) const;
     // The main report dataset: bound by the last run and kept until the next one.
     DataSet *frDBDataSet1() const { return m_mainDataSet; }
+    // The year a template reads as [ROK] (the schedule's year); 0: the year of the run's day.
+    int reportYear() const { return m_reportYear; }
+    void setReportYear(int year) { m_reportYear = year; }
 
 private:
     TDataModule1 &m_dm;
@@ -59,6 +62,7 @@ private:
     ReportPreviewer &m_previewer;
     DataSet *m_mainDataSet = nullptr;
     QString m_programDir;
+    int m_reportYear = 0;
 };
 
 // The one instance, set while it exists.

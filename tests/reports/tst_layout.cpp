@@ -262,6 +262,113 @@ private slots:
         QVERIFY(pageTexts(*doc, doc->pageCount() - 1).contains(QStringLiteral("CELKEM 60")));
     }
 
+    // Around every size that fills a page exactly, a heading or a footer would land at the foot of a page
+    // or alone at the top of the next: headings go on with their first row, footers with the last rows.
+    void nothingStandsAloneAtAPageBreak_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        for (int first = 19; first <= 26; ++first) {
+            QTest::addRow("one district of %d", first) << first << 0;
+            QTest::addRow("%d then 3", first) << first << 3;
+        }
+        QTest::addRow("46 then 1") << 46 << 1;
+        QTest::addRow("47 then 2") << 47 << 2;
+    }
+
+    void nothingStandsAloneAtAPageBreak()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QList<QPair<QString, int>> districts = {{QStringLiteral("0101"), first}};
+        if (second > 0)
+            districts.append({QStringLiteral("0102"), second});
+        insertDistricts(districts);
+        std::unique_ptr<ReportDocument> doc = documentFrom(QString::fromUtf8(GroupedList));
+        doc->layoutAll();
+        QStringList rows;
+        for (int p = 0; p < doc->pageCount(); ++p) {
+            const QList<PageItem> items = itemsOf(*doc, p);
+            const QString where = QStringLiteral("strana %1: ").arg(p + 1);
+            QStringList rowsHere;
+            for (const PageItem &it : items)
+                if (it.origin == ItemStyle::Origin::Data)
+                    rowsHere << it.text;
+            rows << rowsHere;
+            // Every heading on the page has a row of its own under it.
+            for (int i = 0; i < items.size(); ++i) {
+                const PageItem &it = items[i];
+                if (it.text == QLatin1String("SLOUPCE"))
+                    QVERIFY2(!rowsHere.isEmpty(),
+                             qPrintable(where + pageTexts(*doc, p).join(QLatin1Char('|'))));
+                if (it.text.startsWith(QLatin1String("OKRUH "))) {
+                    const QString okruh = it.text.mid(6);
+                    bool rowFollows = false;
+                    for (int j = i + 1; j < items.size(); ++j)
+                        if (items[j].origin == ItemStyle::Origin::Data && items[j].text.startsWith(okruh))
+                            rowFollows = true;
+                    QVERIFY2(rowFollows, qPrintable(where + pageTexts(*doc, p).join(QLatin1Char('|'))));
+                }
+                // A footer shares its page with rows it counts.
+                if (it.text.startsWith(QLatin1String("SOUČET "))) {
+                    const QString okruh = it.text.mid(7, 4);
+                    QVERIFY2(std::any_of(rowsHere.begin(), rowsHere.end(),
+                                         [&](const QString &r) { return r.startsWith(okruh); }),
+                             qPrintable(where + pageTexts(*doc, p).join(QLatin1Char('|'))));
+                }
+                if (it.text.startsWith(QLatin1String("CELKEM ")))
+                    QVERIFY2(!rowsHere.isEmpty(),
+                             qPrintable(where + pageTexts(*doc, p).join(QLatin1Char('|'))));
+                if (it.origin != ItemStyle::Origin::Page)
+                    QVERIFY2(it.rect.bottom() <= 277.01, qPrintable(where + it.text));
+            }
+        }
+        // No row lost or doubled on the way.
+        QCOMPARE(rows.size(), first + second);
+        QCOMPARE(rows.removeDuplicates(), 0);
+        QVERIFY(
+            pageTexts(*doc, doc->pageCount() - 1).contains(QStringLiteral("CELKEM %1").arg(first + second)));
+    }
+
+    // A title long enough to wrap pushes the line under it, and the rows, down.
+    void wrappedTitleMovesWhatIsUnderIt()
+    {
+        insertDistricts({{QStringLiteral("0101"), 2}});
+        setTitles(
+            QStringLiteral("T5 - Seznam neodstraněných závad na silnicích I. třídy: dlouhý název, který se "
+                           "na jeden řádek nevejde a zalomí se"),
+            QStringLiteral("AND (Druh='01')"));
+        std::unique_ptr<ReportDocument> doc = documentFrom(QStringLiteral(R"(<report>
+          <reportTitle height="16">
+            <text x="0" y="1" w="80" h="7" size="13" stretch="grow">[PARAM.Tisk]</text>
+            <text x="0" y="8.5" w="80" h="5">[PARAM.Nazev]</text>
+            <text x="90" y="8.5" w="40" h="5">VEDLE</text>
+          </reportTitle>
+          <data dataset="ZavadyQ">
+            <masterData height="5"><field x="0" y="0" w="50" h="5" expr="ZavadyQ.USEK"/></masterData>
+          </data>
+        </report>)"));
+        doc->layoutAll();
+        QRectF title, nazev, beside, row;
+        for (const ReportPages::Item &it : doc->pageItems(0)) {
+            if (it.text.startsWith(QLatin1String("T5")))
+                title = it.rect;
+            else if (it.text.startsWith(QLatin1String("AND")))
+                nazev = it.rect;
+            else if (it.text == QLatin1String("VEDLE"))
+                beside = it.rect;
+            else if (it.text == QLatin1String("0101-01"))
+                row = it.rect;
+        }
+        QVERIFY2(title.height() > 10, qPrintable(QString::number(title.height())));
+        QVERIFY2(nazev.top() >= title.bottom() - 0.01,
+                 qPrintable(QStringLiteral("%1 < %2").arg(nazev.top()).arg(title.bottom())));
+        QCOMPARE(nazev.top() - title.bottom(), 8.5 - 8.0); // the gap of the template stays
+        QVERIFY(row.top() >= nazev.bottom() - 0.01);
+        // What lies beside the title keeps its place.
+        QCOMPARE(beside.top(), 10.0 + 8.5);
+    }
+
     void displayListStaysSmall()
     {
         insertDistricts({{QStringLiteral("0101"), 500}});

@@ -40,7 +40,9 @@ Příkazy:
                                 naplní prázdný datový adresář ukázkovými daty
   recount                       přepočítá počty závad všech protokolů
   report N --pdf SOUBOR [--filter VÝRAZ] [--title TEXT] [--subtitle TEXT]
+         [--district OKRUH] [--year ROK] [--protocol "ČÍSLO;OS;DATUM;OKRUH"]
                                 vytiskne sestavu N do souboru PDF bez náhledu
+                                (5 a 6 pro okruh, 8 a 9 pro protokol)
 )";
 
 // Plain text of a stored value for the command line: ISO dates, True/False, empty as nothing.
