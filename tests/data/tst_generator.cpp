@@ -4,6 +4,7 @@
 #include "DataFixture.h"
 #include "DataGenerator.h"
 #include "ProtocolCounts.h"
+#include "Schema.h"
 
 #include <QCryptographicHash>
 
@@ -38,6 +39,9 @@ private slots:
     void shapeOfTheData();
     void sameSeedSameData();
     void refusesADirectoryWithData();
+    void everyTextFitsItsField();
+    void organisationIsFilledIn();
+    void anOrganisationEnteredStays();
     void setBasedRecountEqualsPerProtocol();
 
 private:
@@ -133,6 +137,73 @@ void TestGenerator::refusesADirectoryWithData()
     QCOMPARE(DataFixture::errorCode([&] { generateData(*f.session, small()); }), ErrorCode::General);
     QCOMPARE(f.count(QStringLiteral("Os")), 1);
     QCOMPARE(f.count(QStringLiteral("Protokol")), 0);
+}
+
+// The generator writes past the engine, so nothing cuts a value to its field; a name cut in the middle of
+// a word is as wrong as one too long.
+void TestGenerator::everyTextFitsItsField()
+{
+    GeneratorOptions o = small(5);
+    o.protocols = 2000;
+    generateData(*f.session, o);
+    int checked = 0;
+    for (const TableDef &table : schema::sharedTables()) {
+        for (const FieldDef &field : table.fields) {
+            if (field.type != FieldType::Text || field.size <= 0)
+                continue;
+            const int longest = f.value(QStringLiteral("SELECT coalesce(max(length(%1)), 0) FROM %2")
+                                            .arg(quoteIdentifier(field.name), quoteIdentifier(table.name)))
+                                    .toInt();
+            QVERIFY2(longest <= field.size, qPrintable(QStringLiteral("%1.%2: %3 > %4")
+                                                           .arg(table.name, field.name)
+                                                           .arg(longest)
+                                                           .arg(field.size)));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 20);
+    // Road masters are whole names: their first names are among those of the other inspectors, whose
+    // names never needed cutting.
+    QSet<QString> firstNames;
+    QSqlQuery inspectors = f.db().exec(QStringLiteral(
+        "SELECT DISTINCT JMENO FROM Protokol WHERE JMENO NOT IN (SELECT CESTMISTR FROM Okruh)"));
+    while (inspectors.next())
+        firstNames.insert(inspectors.value(0).toString().section(QLatin1Char(' '), -1));
+    QVERIFY(firstNames.size() >= 15);
+    QSqlQuery masters = f.db().exec(QStringLiteral("SELECT CESTMISTR FROM Okruh"));
+    while (masters.next()) {
+        const QString name = masters.value(0).toString();
+        QVERIFY2(firstNames.contains(name.section(QLatin1Char(' '), -1)), qPrintable(name));
+    }
+}
+
+void TestGenerator::organisationIsFilledIn()
+{
+    generateData(*f.session, small());
+    QSqlQuery q = f.db().exec(QStringLiteral("SELECT Podnik, ICO, DIC, Adresa FROM Podnik"));
+    QVERIFY(q.next());
+    QVERIFY2(q.value(0).toString().startsWith(QStringLiteral("Správa a údržba silnic ")),
+             qPrintable(q.value(0).toString()));
+    const QString ico = q.value(1).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8}$")).match(ico).hasMatch(), qPrintable(ico));
+    // The check digit of an identification number: weights 8 to 2, modulo 11.
+    int sum = 0;
+    for (int i = 0; i < 7; ++i)
+        sum += ico.at(i).digitValue() * (8 - i);
+    QCOMPARE(ico.at(7).digitValue(), (11 - sum % 11) % 10);
+    QCOMPARE(q.value(2).toString(), QStringLiteral("CZ") + ico);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\S.* \\d+/\\d+, \\d{3} \\d{2} \\S"))
+                .match(q.value(3).toString())
+                .hasMatch());
+    QVERIFY(!q.next());
+}
+
+void TestGenerator::anOrganisationEnteredStays()
+{
+    f.insert(QStringLiteral("Podnik"), {QStringLiteral("Podnik")}, {{QStringLiteral("Naše SÚS")}});
+    generateData(*f.session, small());
+    QCOMPARE(f.count(QStringLiteral("Podnik")), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT Podnik FROM Podnik")).toString(), QStringLiteral("Naše SÚS"));
 }
 
 void TestGenerator::setBasedRecountEqualsPerProtocol()

@@ -1,5 +1,7 @@
 // "lerk-tool report": report 10 over ZavadyQuery with the filter and the title written to a PDF, read back
-// with pdftotext; and the mistakes the command refuses.
+// with pdftotext; reports 5, 6, 8 and 9 prepared for the district or protocol asked for, the schedule's
+// year, unplanned weeks and wording; and the mistakes the command refuses (lerk-tool prints the message of
+// the EngineError and exits with status 1).
 #include "ReportCommand.h"
 #include "ReportFixture.h"
 
@@ -104,6 +106,175 @@ private slots:
                  qPrintable(printed));
     }
 
+    QStringList paramTitles()
+    {
+        QSqlQuery q = localDb().exec(QStringLiteral("SELECT Tisk, Nazev FROM PARAM"));
+        return q.next() ? QStringList{q.value(0).toString(), q.value(1).toString()} : QStringList{};
+    }
+
+    // The district that comes last in the catalogue, so that taking the first one would show.
+    QString lastDistrict() { return value(QStringLiteral("SELECT max(OKRUH) FROM Okruh")).toString(); }
+
+    QString reportText(const QStringList &args, QString *printed = nullptr)
+    {
+        const QString pdf = m_out.filePath(QStringLiteral("sestava.pdf"));
+        QFile::remove(pdf);
+        if (run(QStringList(args) << QStringLiteral("--pdf") << pdf, printed) != 0)
+            return {};
+        return pdfText(pdf);
+    }
+
+    void districtReportsShowTheDistrictAskedFor()
+    {
+        if (!havePdfToText())
+            QSKIP("pdftotext is not installed");
+        const QString okruh = lastDistrict();
+        QVERIFY(okruh != value(QStringLiteral("SELECT min(OKRUH) FROM Okruh")).toString());
+        const int sections = count(QStringLiteral("Silnice"), QStringLiteral("OKRUH = ?"), {okruh});
+        QVERIFY(sections > 0);
+
+        const QString six = reportText({QStringLiteral("6"), QStringLiteral("--district"), okruh});
+        QVERIFY2(six.contains(QStringLiteral("Úseky silnic okruhu %1").arg(okruh)),
+                 qPrintable(six.left(300)));
+        QVERIFY2(six.contains(QStringLiteral("%1").arg(sections)), qPrintable(six));
+        // Only the district's own sections: every designation printed belongs to it.
+        QSqlQuery others =
+            db().exec(QStringLiteral("SELECT DISTINCT POPIS FROM Silnice WHERE OKRUH <> ? AND POPIS "
+                                     "NOT IN (SELECT POPIS FROM Silnice WHERE OKRUH = ?)"),
+                      {okruh, okruh});
+        while (others.next())
+            QVERIFY2(!six.contains(others.value(0).toString()), qPrintable(others.value(0).toString()));
+
+        const QString five = reportText({QStringLiteral("5"), QStringLiteral("--district"), okruh.toLower()});
+        QVERIFY2(five.contains(QStringLiteral("Harmonogram prohlídek okruhu %1").arg(okruh)),
+                 qPrintable(five.left(300)));
+        QVERIFY(five.contains(QStringLiteral("Úseky okruhu %1").arg(okruh)));
+        QVERIFY(five.contains(QStringLiteral("na rok 2024")));
+        // The schedule is computed afresh for the district alone, as the districts window does.
+        QCOMPARE(count(QStringLiteral("Tyden"), QStringLiteral("Okruh <> ?"), {okruh}), 0);
+        QVERIFY(count(QStringLiteral("Tyden")) > 0);
+    }
+
+    void protocolReportsShowTheProtocolAskedFor_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("portrait") << 8;
+        QTest::newRow("landscape") << 9;
+    }
+
+    void protocolReportsShowTheProtocolAskedFor()
+    {
+        QFETCH(int, number);
+        if (!havePdfToText())
+            QSKIP("pdftotext is not installed");
+        // The protocol with the most defects that is not the first in the table's order.
+        QSqlQuery q =
+            db().exec(QStringLiteral("SELECT CISLO, OS, DATUM, OKRUH, PZ FROM Protokol WHERE PZ > 0 "
+                                     "ORDER BY PZ DESC, CISLO DESC"));
+        QVERIFY(q.next());
+        const QString cislo = q.value(0).toString(), os = q.value(1).toString(),
+                      okruh = q.value(3).toString();
+        const QDate datum = QDate::fromString(q.value(2).toString(), Qt::ISODate);
+        const int pz = q.value(4).toInt();
+        const QString key =
+            QStringLiteral("%1;%2;%3;%4").arg(cislo, os, datum.toString(QStringLiteral("d.M.yyyy")), okruh);
+        const QString text = reportText({QString::number(number), QStringLiteral("--protocol"), key});
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("SILNIC\\s+č\\. %1\\b").arg(cislo))),
+                 qPrintable(text.left(400)));
+        QVERIFY(text.contains(datum.toString(QStringLiteral("d.M.yyyy"))));
+        QVERIFY2(text.contains(QStringLiteral("Počet závad: %1,").arg(pz)), qPrintable(text.right(600)));
+    }
+
+    // The districts window's schedule for a chosen year: weeks 2, 6, 10, ...; a protocol of week 3 was not
+    // planned and is listed as such, one of week 6 under its week.
+    void scheduleListsProtocolsOfUnplannedWeeks()
+    {
+        if (!havePdfToText())
+            QSKIP("pdftotext is not installed");
+        const QString okruh = lastDistrict();
+        db().exec(QStringLiteral("UPDATE Okruh SET POCTYDEN = 2, PRICTI = 4 WHERE OKRUH = ?"), {okruh});
+        const QString os = value(QStringLiteral("SELECT OS FROM Okruh WHERE OKRUH = ?"), {okruh}).toString();
+        insertProtocol(QStringLiteral("901"), os, QDate(2023, 1, 16), okruh, 3, 1); // week 3
+        insertProtocol(QStringLiteral("902"), os, QDate(2023, 2, 6), okruh, 4, 0);  // week 6
+        insertProtocol(QStringLiteral("903"), os, QDate(2022, 1, 17), okruh, 5, 0); // another year
+        const QString text = reportText({QStringLiteral("5"), QStringLiteral("--district"), okruh,
+                                         QStringLiteral("--year"), QStringLiteral("2023")});
+        QVERIFY2(text.contains(QStringLiteral("na rok 2023")), qPrintable(text.left(300)));
+        QVERIFY(text.contains(QStringLiteral("Prohlídky mimo plánované týdny")));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        auto lineWith = [&](const QString &what) {
+            for (const QString &l : lines)
+                if (l.contains(what))
+                    return l.simplified();
+            return QString();
+        };
+        QVERIFY2(lineWith(QStringLiteral("16.1.2023")).contains(QStringLiteral("3 mimo plán 901")),
+                 qPrintable(text));
+        QVERIFY(lineWith(QStringLiteral("6.2.2023")).contains(QStringLiteral("902")));
+        QVERIFY(!lineWith(QStringLiteral("6.2.2023")).contains(QStringLiteral("mimo plán")));
+        QVERIFY(!text.contains(QStringLiteral("17.1.2022")));
+        QVERIFY2(text.contains(QStringLiteral("Protokolů mimo plán: 1, zjištěných závad: 3")),
+                 qPrintable(text));
+        // Planned weeks of 2023 in the past: 13 of them, from 2, 6, ... to 50.
+        QVERIFY(text.contains(QStringLiteral("Plánovaných prohlídek: 13")));
+        QVERIFY(text.contains(QStringLiteral("9.1. - 15.1.2023")) ||
+                text.contains(QStringLiteral("7.1. - 13.1.2023")));
+    }
+
+    void scheduleSaysTheIntervalInCzech_data()
+    {
+        QTest::addColumn<int>("weeks");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("1") << 1 << "po 1 týdnu";
+        QTest::newRow("2") << 2 << "po 2 týdnech";
+        QTest::newRow("5") << 5 << "po 5 týdnech";
+    }
+
+    void scheduleSaysTheIntervalInCzech()
+    {
+        QFETCH(int, weeks);
+        QFETCH(QString, words);
+        if (!havePdfToText())
+            QSKIP("pdftotext is not installed");
+        const QString okruh = lastDistrict();
+        db().exec(QStringLiteral("UPDATE Okruh SET POCTYDEN = 3, PRICTI = ? WHERE OKRUH = ?"),
+                  {double(weeks), okruh});
+        const QString text = reportText({QStringLiteral("5"), QStringLiteral("--district"), okruh});
+        QVERIFY2(text.contains(QStringLiteral("od 3. týdne ") + words), qPrintable(text.left(600)));
+    }
+
+    void report10WithoutTitlePrintsNoEarlierTitle()
+    {
+        if (!havePdfToText())
+            QSKIP("pdftotext is not installed");
+        setTitles(QStringLiteral("STARÝ NADPIS"), QStringLiteral("STARÁ PODMÍNKA"));
+        const QString text = reportText(
+            {QStringLiteral("10"), QStringLiteral("--filter"), QStringLiteral("Odstraneno=False")});
+        QVERIFY(!text.isEmpty());
+        QVERIFY(!text.contains(QStringLiteral("STARÝ NADPIS")));
+        QVERIFY(!text.contains(QStringLiteral("STARÁ PODMÍNKA")));
+        QCOMPARE(paramTitles(), (QStringList{QString(), QStringLiteral("Odstraneno=False")}));
+    }
+
+    void longTitleIsCutAtAWord()
+    {
+        // 97 characters and a word that would not fit whole into the 100 of Tisk.
+        const QString title =
+            QStringLiteral("T3 - Seznam  závad na silnici: II/101 v úseku od křižovatky s III/10112 "
+                           "po hranici okresu Benešov u obce Nesvačily");
+        QVERIFY(title.size() > 100);
+        QString printed;
+        QCOMPARE(run({QStringLiteral("10"), QStringLiteral("--pdf"), m_out.filePath(QStringLiteral("t.pdf")),
+                      QStringLiteral("--title"), title},
+                     &printed),
+                 0);
+        const QString stored = paramTitles().value(0);
+        QVERIFY(stored.size() <= 100);
+        QVERIFY2(title.startsWith(stored + QLatin1Char(' ')), qPrintable(stored));
+        QVERIFY2(printed.contains(QStringLiteral("zkrácen")) && printed.contains(stored),
+                 qPrintable(printed));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -115,22 +286,63 @@ private slots:
         QTest::newRow("bad filter") << QStringList{"10", "--pdf", "x.pdf", "--filter", "Okruh='01"} << "";
         QTest::newRow("option without value")
             << QStringList{"10", "--pdf"} << "Volba --pdf vyžaduje hodnotu.";
+        QTest::newRow("a directory") << QStringList{"10", "--pdf", "DIR"} << "je to adresář";
+        QTest::newRow("a directory with a slash") << QStringList{"10", "--pdf", "DIR/"} << "je to adresář";
+        QTest::newRow("a directory named .pdf") << QStringList{"10", "--pdf", "DIR/sub.pdf"} << "adresář";
+        QTest::newRow("no name before the suffix")
+            << QStringList{"10", "--pdf", "DIR/.pdf"} << "chybí název souboru";
+        QTest::newRow("a device") << QStringList{"10", "--pdf", "/dev/full"} << "není to obyčejný soubor";
+        QTest::newRow("no such directory") << QStringList{"10", "--pdf", "DIR/není/x.pdf"} << "neexistuje";
+        QTest::newRow("schedule without a district")
+            << QStringList{"5", "--pdf", "x.pdf"} << "--district OKRUH";
+        QTest::newRow("unknown district") << QStringList{"6", "--pdf", "x.pdf", "--district", "9999"}
+                                          << "Okruh \"9999\" v číselníku okruhů není.";
+        QTest::newRow("district for another report")
+            << QStringList{"10", "--pdf", "x.pdf", "--district", "0101"} << "jen pro sestavy 5 a 6";
+        QTest::newRow("protocol print without a protocol")
+            << QStringList{"8", "--pdf", "x.pdf"} << "--protocol";
+        QTest::newRow("unknown protocol")
+            << QStringList{"9", "--pdf", "x.pdf", "--protocol", "77777;01;1.1.2020;0101"} << "neexistuje";
+        QTest::newRow("protocol with an ISO date")
+            << QStringList{"8", "--pdf", "x.pdf", "--protocol", "1;01;2020-01-01"} << "ČÍSLO;OS;DATUM;OKRUH";
+        QTest::newRow("year out of range")
+            << QStringList{"5", "--pdf", "x.pdf", "--district", "0101", "--year", "20"} << "není platný";
+        QTest::newRow("filter without a value")
+            << QStringList{"10", "--pdf", "x.pdf", "--filter", "Okruh="} << "";
     }
 
     void refusals()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
-        for (QString &a : args)
+        QDir(m_out.path()).mkpath(QStringLiteral("dir/sub.pdf"));
+        for (QString &a : args) {
             if (a == QLatin1String("x.pdf"))
                 a = m_out.filePath(a);
+            a.replace(QStringLiteral("DIR"), m_out.filePath(QStringLiteral("dir")));
+        }
+        setTitles(QStringLiteral("NADPIS"), QStringLiteral("PODMÍNKA"));
+        const QStringList tyden = [&] {
+            QStringList rows;
+            QSqlQuery q = db().exec(QStringLiteral("SELECT Okruh, Tyden FROM Tyden ORDER BY 1, 2"));
+            while (q.next())
+                rows << q.value(0).toString() + q.value(1).toString();
+            return rows;
+        }();
         try {
             run(args);
             QFAIL("the command did not fail");
         } catch (const EngineError &e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            // Czech, not the English of Qt or the system.
+            for (const char *english : {"not", "file", "writable", "Premature", "document", "Error"})
+                QVERIFY2(!e.message().contains(
+                             QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(english)))),
+                         qPrintable(e.message()));
         }
         QVERIFY(!QFileInfo::exists(m_out.filePath(QStringLiteral("x.pdf"))));
+        QVERIFY(QDir(m_out.filePath(QStringLiteral("dir"))).entryList(QDir::Files).isEmpty());
+        QCOMPARE(paramTitles(), (QStringList{QStringLiteral("NADPIS"), QStringLiteral("PODMÍNKA")}));
     }
 };
 

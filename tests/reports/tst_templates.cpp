@@ -17,8 +17,9 @@ private slots:
     {
         setUpReports(true, 120);
         pinToday(QDate(2024, 11, 14));
-        insert(QStringLiteral("Podnik"), {QStringLiteral("Podnik"), QStringLiteral("ICO")},
-               {{QStringLiteral("KSÚS Středočeského kraje"), QStringLiteral("00066001")}});
+        // The generator has entered the organisation; the headers carry its name.
+        db().exec(QStringLiteral("UPDATE Podnik SET Podnik = ?, ICO = ?"),
+                  {QStringLiteral("KSÚS Středočeského kraje"), QStringLiteral("00066001")});
         dm->PodnikTable.refresh();
     }
 
