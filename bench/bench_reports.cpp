@@ -18,16 +18,27 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <ctime>
 
 using namespace lerk;
 
 namespace {
+
+// The processor time of the process: on a shared machine the wall clock says more about the neighbours.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 struct Figures
 {
     double firstPage = 0;
     double residentAtFirstPage = 0;
     double layout = 0;
+    double layoutCpu = 0;
+    double pdfCpu = 0;
     double residentAfterLayout = 0;
     double pdf = 0;
     double residentAfterPdf = 0;
@@ -61,12 +72,16 @@ public:
         m_figures.firstPage = double(m_clock.nsecsElapsed()) / 1e9;
         m_figures.residentAtFirstPage = bench::residentMiB();
 
+        double cpu = cpuSeconds();
         m_figures.layout = bench::seconds([&] { doc.layoutAll(); });
+        m_figures.layoutCpu = cpuSeconds() - cpu;
         m_figures.residentAfterLayout = bench::residentMiB();
         m_figures.pages = doc.pageCount();
         m_figures.layoutBytes = doc.layoutBytes();
 
+        cpu = cpuSeconds();
         m_figures.pdf = bench::seconds([&] { ReportExport::write(doc, ReportExport::Format::Pdf, m_pdf); });
+        m_figures.pdfCpu = cpuSeconds() - cpu;
         m_figures.residentAfterPdf = bench::residentMiB();
         m_figures.pdfBytes = QFileInfo(m_pdf).size();
     }
@@ -135,8 +150,12 @@ int main(int argc, char *argv[])
                QStringLiteral("s"), QStringLiteral("< 2 s"));
     report.row(QStringLiteral("rest of the layout (all pages)"), figures.layout, baseline,
                QStringLiteral("s"), QStringLiteral("-"));
+    report.row(QStringLiteral("processor time of that layout"), figures.layoutCpu, baseline,
+               QStringLiteral("s"), QStringLiteral("-"));
     report.row(QStringLiteral("whole PDF (%1 MiB)").arg(double(figures.pdfBytes) / 1048576.0, 0, 'f', 1),
-               figures.pdf, baseline, QStringLiteral("s"), QStringLiteral("< 30 s"));
+               figures.pdf, baseline, QStringLiteral("s"), QStringLiteral("< 10 s"));
+    report.row(QStringLiteral("processor time of the whole PDF"), figures.pdfCpu, baseline,
+               QStringLiteral("s"), QStringLiteral("< 10 s"));
     report.row(QStringLiteral("resident memory growth at the first page"),
                figures.residentAtFirstPage - residentBefore, 0, QStringLiteral("MiB"), QStringLiteral("-"));
     report.row(QStringLiteral("display lists of all pages (%1 bytes a page)")

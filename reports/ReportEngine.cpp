@@ -422,6 +422,29 @@ ReportEngine::BoundBand ReportEngine::bindBand(const Band &band, const Scope &sc
     return b;
 }
 
+const QRawFont &ReportEngine::rawFont(int style)
+{
+    if (size_t(style) >= m_rawFonts.size())
+        m_rawFonts.resize(size_t(style) + 1);
+    std::optional<QRawFont> &raw = m_rawFonts[size_t(style)];
+    if (!raw)
+        raw = QRawFont::fromFont(m_pages.style(style).font);
+    return *raw;
+}
+
+double ReportEngine::oneLineHeight(int style)
+{
+    if (size_t(style) >= m_lineHeights.size())
+        m_lineHeights.resize(size_t(style) + 1, -1);
+    double &h = m_lineHeights[size_t(style)];
+    if (h < 0)
+        h = m_metrics[size_t(style)]
+                .boundingRect(QRectF(0, 0, 1e6, 1e7), int(m_pages.style(style).look.align) | Qt::TextWordWrap,
+                              QStringLiteral("Xg"))
+                .height();
+    return h;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // values
 
@@ -686,9 +709,18 @@ ReportEngine::Evaluated ReportEngine::evaluateObject(const BoundObject &o)
         if (def.stretch == ReportObject::Stretch::Grow && !ev.text.isEmpty()) {
             const ObjectLook &look = def.look;
             const double inner = std::max(0.1, def.w - 2 * look.padH) * 100.0;
-            const QRectF r = m_metrics[size_t(o.style)].boundingRect(
-                QRectF(0, 0, inner, 1e7), int(look.align) | Qt::TextWordWrap, ev.text);
-            ev.height = r.height() / 100.0 + 2 * look.padV;
+            // Most texts fit on one line, which the font's advances tell far quicker than a text layout.
+            const std::optional<double> width = ReportPages::lineWidth(rawFont(o.style), ev.text);
+            double height = 0;
+            if (width && *width <= inner) {
+                height = oneLineHeight(o.style);
+            } else {
+                height =
+                    m_metrics[size_t(o.style)]
+                        .boundingRect(QRectF(0, 0, inner, 1e7), int(look.align) | Qt::TextWordWrap, ev.text)
+                        .height();
+            }
+            ev.height = height / 100.0 + 2 * look.padV;
         }
     }
     return ev;

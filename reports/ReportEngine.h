@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPointer>
+#include <QRawFont>
 #include <QSet>
 #include <memory>
 #include <optional>
@@ -185,6 +186,8 @@ private:
     // The band's height for the current row, its objects evaluated into evs and moved down by shifts.
     double layoutBand(const BoundBand &band, std::vector<Evaluated> &evs, std::vector<double> &shifts);
     double measureBand(const BoundBand &band);
+    const QRawFont &rawFont(int style);
+    double oneLineHeight(int style); // of one line of text in the style, in painting units
     int nextRow(int from); // the next row of the section that passes its filter; keys go to m_nextKeys
     double footersFrom(int group) const; // group footers from this level inwards
     double detailKeep(const Section &s) const;
@@ -210,6 +213,8 @@ private:
     std::vector<Accumulator> m_accumulators;
     std::vector<std::vector<int>> m_scopeAccumulators; // by scope
     std::vector<QFontMetricsF> m_metrics;              // by style
+    std::vector<std::optional<QRawFont>> m_rawFonts;   // by style
+    std::vector<double> m_lineHeights;                 // by style; negative: not measured yet
     std::vector<Lookup> m_lookups;
     std::vector<QVariant> m_variables; // values of the bare names the caller handed over
     int m_pageScope = -1;

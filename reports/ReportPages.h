@@ -3,8 +3,14 @@
 #include "ReportTemplate.h"
 
 #include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -44,6 +50,10 @@ public:
     };
 
     int addStyle(const ItemStyle &style);
+
+    // The width of a one-line text in a font that holds all its characters, in the font's pixels; none
+    // for a text of several lines or with a character the font lacks.
+    static std::optional<double> lineWidth(const QRawFont &font, const QString &text);
     const ItemStyle &style(int index) const { return m_styles[size_t(index)]; }
 
     void clear();
@@ -79,11 +89,31 @@ private:
     };
     static constexpr quint16 RepeatedBit = 0x8000;
 
+    // A text laid out in its box as QPainter::drawText would lay it out: glyphs by font, positioned
+    // from the box's top left corner.
+    struct TextLayout
+    {
+        struct Piece
+        {
+            QRawFont font;
+            QList<quint32> glyphs;
+            QList<QPointF> positions;
+        };
+        std::vector<Piece> pieces;
+        bool fits = true;
+    };
+
     DisplayItem &append(int style, const QRectF &mm, bool repeated);
     static QString withPageCount(QString text, int totalPages);
+    const TextLayout &layoutText(int style, const QString &text, const QSizeF &size) const;
+    // Places a one-line text that the style's font holds and that fits its box; false for any other.
+    bool placeLine(int style, const QString &text, const QRectF &box,
+                   const std::function<void(const QRawFont &, quint32, const QPointF &)> &add) const;
 
     std::vector<ItemStyle> m_styles;
     std::vector<Page> m_pages;
+    mutable QHash<QString, TextLayout> m_layouts;            // painting units; shaping a text once is enough
+    mutable std::vector<std::optional<QRawFont>> m_rawFonts; // by style
 };
 
 } // namespace lerk
