@@ -248,6 +248,7 @@ void ReportPages::paint(QPainter &painter, int page, int totalPages) const
         QList<QPointF> positions;
     };
     std::vector<TextBatch> texts;
+    size_t lastBatch = 0;
     struct PenKey
     {
         QRgb color;
@@ -295,14 +296,20 @@ void ReportPages::paint(QPainter &painter, int page, int totalPages) const
                     // Whole hundredths of a millimetre: nobody sees the difference, and a PDF writes each
                     // glyph's step far shorter.
                     const QPointF pos(std::round(exact.x()), std::round(exact.y()));
-                    TextBatch *batch = nullptr;
-                    for (TextBatch &b : texts)
-                        if (qAbs(b.baseline - pos.y()) < 0.01 && b.color == look.color && b.font == font) {
-                            batch = &b;
-                            break;
+                    auto matches = [&](const TextBatch &b) {
+                        return qAbs(b.baseline - pos.y()) < 0.01 && b.color == look.color && b.font == font;
+                    };
+                    // The glyphs of a text, and mostly the texts of a row, go to the batch of the last one.
+                    TextBatch *batch =
+                        lastBatch < texts.size() && matches(texts[lastBatch]) ? &texts[lastBatch] : nullptr;
+                    for (size_t b = 0; !batch && b < texts.size(); ++b)
+                        if (matches(texts[b])) {
+                            batch = &texts[b];
+                            lastBatch = b;
                         }
                     if (!batch) {
                         texts.push_back(TextBatch{font, look.color, pos.y(), {}, {}});
+                        lastBatch = texts.size() - 1;
                         batch = &texts.back();
                     }
                     batch->glyphs.append(glyph);
@@ -310,17 +317,17 @@ void ReportPages::paint(QPainter &painter, int page, int totalPages) const
                 };
                 // Most texts are one line in one font that fits its box: placed straight from the font's
                 // advances, without a text layout.
-                const TextLayout *layout =
-                    placeLine(si, text, inner, addGlyph) ? nullptr : &layoutText(si, text, inner.size());
-                if (!layout) {
-                } else if (!layout->fits) {
-                    painter.setFont(st.font);
-                    painter.setPen(look.color);
-                    painter.drawText(inner, int(look.align) | (look.wrap ? Qt::TextWordWrap : 0), text);
-                } else {
-                    for (const TextLayout::Piece &piece : layout->pieces)
-                        for (qsizetype g = 0; g < piece.glyphs.size(); ++g)
-                            addGlyph(piece.font, piece.glyphs[g], piece.positions[g] + inner.topLeft());
+                if (!placeLine(si, text, inner, addGlyph)) {
+                    const TextLayout &layout = layoutText(si, text, inner.size());
+                    if (layout.fits) {
+                        for (const TextLayout::Piece &piece : layout.pieces)
+                            for (qsizetype g = 0; g < piece.glyphs.size(); ++g)
+                                addGlyph(piece.font, piece.glyphs[g], piece.positions[g] + inner.topLeft());
+                    } else {
+                        painter.setFont(st.font);
+                        painter.setPen(look.color);
+                        painter.drawText(inner, int(look.align) | (look.wrap ? Qt::TextWordWrap : 0), text);
+                    }
                 }
             }
             if (st.kind == ItemStyle::Kind::Rect) {

@@ -2,7 +2,9 @@
 // their master row, the page count, and laying out again on other paper.
 #include "ReportFixture.h"
 
+#include <QPainter>
 #include <QtTest>
+#include <climits>
 
 using namespace lerk;
 using namespace lerk::test;
@@ -367,6 +369,99 @@ private slots:
         QVERIFY(row.top() >= nazev.bottom() - 0.01);
         // What lies beside the title keeps its place.
         QCOMPARE(beside.top(), 10.0 + 8.5);
+    }
+
+    // The page is painted in batches (texts by font and line, frames merged into long rules); every text
+    // and every frame side must still land where its item is, and nothing anywhere else.
+    void paintedPageShowsEachItemInItsPlace()
+    {
+        Defect longOne;
+        longOne.poradi = 2;
+        longOne.zavada = QStringLiteral("Velmi dlouhý popis závady, který se do buňky nevejde a zalomí se");
+        Defect shortOne;
+        shortOne.zavada = QStringLiteral("Výtluk");
+        insertDefects({shortOne, longOne});
+        std::unique_ptr<ReportDocument> doc = documentFrom(QStringLiteral(R"(<report>
+          <page size="A4" left="10" top="10" right="10" bottom="10"/>
+          <data dataset="ZavadyQ">
+            <header height="8">
+              <text x="0" y="0" w="30" h="8" frame="all" align="center" valign="center" fill="#e0e0e0">Číslo</text>
+              <text x="30" y="0" w="60" h="8" frame="all" align="center" valign="center" fill="#e0e0e0">Místo</text>
+            </header>
+            <masterData height="6">
+              <field x="0" y="0" w="30" h="6" frame="all" align="right" stretch="band" expr="ZavadyQ.PORADI"/>
+              <field x="30" y="0" w="60" h="6" frame="left right bottom" stretch="grow" expr="ZavadyQ.ZAVADA"/>
+              <checkbox x="90" y="0" w="10" h="6" expr="ZavadyQ.ODSTRANENO"/>
+              <line x="100" y="3" w="20" h="0" lineWidth="0.3"/>
+              <text x="130" y="0" w="20" h="6" frame="all" stretch="band">KONEC</text>
+            </masterData>
+          </data>
+        </report>)"));
+        doc->layoutAll();
+        constexpr double Px = 8; // pixels a millimetre
+        QImage image(QSize(210 * Px, 297 * Px), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.scale(Px, Px);
+            doc->paintPage(painter, 0);
+        }
+        auto dark = [&](double xMm, double yMm) {
+            const int x = qRound(xMm * Px), y = qRound(yMm * Px);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (image.rect().contains(x + dx, y + dy) && qGray(image.pixel(x + dx, y + dy)) < 140)
+                        return true;
+            return false;
+        };
+        QList<QRectF> allowed;
+        int texts = 0;
+        for (const ReportPages::Item &it : doc->pageItems(0)) {
+            const QRectF r = it.rect;
+            allowed << r.adjusted(-0.5, -0.5, 0.5, 0.5);
+            const ObjectLook &look = it.style->look;
+            if (it.style->kind == ItemStyle::Kind::Text && look.frame != 0) {
+                const QString what = it.text + QStringLiteral(" @%1,%2").arg(r.left()).arg(r.top());
+                if (look.frame & ObjectLook::Left)
+                    QVERIFY2(dark(r.left(), r.center().y()), qPrintable(what));
+                if (look.frame & ObjectLook::Right)
+                    QVERIFY2(dark(r.right(), r.center().y()), qPrintable(what));
+                if (look.frame & ObjectLook::Top)
+                    QVERIFY2(dark(r.center().x() + 1, r.top()), qPrintable(what));
+                if (look.frame & ObjectLook::Bottom)
+                    QVERIFY2(dark(r.center().x() + 1, r.bottom()), qPrintable(what));
+            }
+            if (it.style->kind != ItemStyle::Kind::Text || it.text.isEmpty())
+                continue;
+            ++texts;
+            // Ink inside the box, on the side the text is aligned to.
+            const QRect box =
+                QRectF(r.left() * Px + 2, r.top() * Px + 2, r.width() * Px - 4, r.height() * Px - 4).toRect();
+            int left = INT_MAX, right = -1;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (qGray(image.pixel(x, y)) < 100) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            QVERIFY2(right >= 0, qPrintable(it.text));
+            if (look.align & Qt::AlignRight)
+                QVERIFY2(box.right() - right < 2 * Px, qPrintable(it.text));
+            else if (look.align & Qt::AlignHCenter)
+                QVERIFY2(qAbs((left - box.left()) - (box.right() - right)) < Px, qPrintable(it.text));
+            else
+                QVERIFY2(left - box.left() < 2 * Px, qPrintable(it.text));
+        }
+        QCOMPARE(texts, 8);
+        // No ink outside the items.
+        int stray = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                if (qGray(image.pixel(x, y)) < 200 &&
+                    std::none_of(allowed.begin(), allowed.end(),
+                                 [&](const QRectF &a) { return a.contains(QPointF(x / Px, y / Px)); }))
+                    ++stray;
+        QCOMPARE(stray, 0);
     }
 
     void displayListStaysSmall()
