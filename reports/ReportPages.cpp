@@ -129,7 +129,7 @@ const ReportPages::TextLayout &ReportPages::layoutText(int style, const QString 
     if (const auto it = m_layouts.constFind(key); it != m_layouts.constEnd())
         return *it;
     // Dates, codes and road names come again and again; the rest must not fill the memory.
-    if (m_layouts.size() > 20000)
+    if (m_layouts.size() > 2000)
         m_layouts.clear();
 
     const ItemStyle &st = m_styles[size_t(style)];
