@@ -368,6 +368,7 @@ GeneratorResult generateData(Session &session, const GeneratorOptions &options,
                             {QStringLiteral("Podnik"), QStringLiteral("ICO"), QStringLiteral("DIC"),
                              QStringLiteral("Adresa")});
             podnik.insert({o.name, o.ico, o.dic, o.address});
+            result.organisation = o.name;
         }
     }
 

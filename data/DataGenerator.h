@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 
@@ -35,6 +36,7 @@ struct GeneratorResult
     int protocols = 0;
     qint64 defects = 0;
     qint64 removed = 0;
+    QString organisation; // the name written to Podnik; empty when one was there already
 };
 
 // Called now and then with the protocols written so far and their total.

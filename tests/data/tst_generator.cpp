@@ -179,9 +179,10 @@ void TestGenerator::everyTextFitsItsField()
 
 void TestGenerator::organisationIsFilledIn()
 {
-    generateData(*f.session, small());
+    const GeneratorResult r = generateData(*f.session, small());
     QSqlQuery q = f.db().exec(QStringLiteral("SELECT Podnik, ICO, DIC, Adresa FROM Podnik"));
     QVERIFY(q.next());
+    QCOMPARE(r.organisation, q.value(0).toString());
     QVERIFY2(q.value(0).toString().startsWith(QStringLiteral("Správa a údržba silnic ")),
              qPrintable(q.value(0).toString()));
     const QString ico = q.value(1).toString();
@@ -201,7 +202,7 @@ void TestGenerator::organisationIsFilledIn()
 void TestGenerator::anOrganisationEnteredStays()
 {
     f.insert(QStringLiteral("Podnik"), {QStringLiteral("Podnik")}, {{QStringLiteral("Naše SÚS")}});
-    generateData(*f.session, small());
+    QVERIFY(generateData(*f.session, small()).organisation.isEmpty());
     QCOMPARE(f.count(QStringLiteral("Podnik")), 1);
     QCOMPARE(f.value(QStringLiteral("SELECT Podnik FROM Podnik")).toString(), QStringLiteral("Naše SÚS"));
 }

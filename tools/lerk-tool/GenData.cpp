@@ -35,6 +35,8 @@ int runGenData(Session &session, int protocols, quint32 seed, QTextStream &out)
             out << "Protokoly: " << done << " / " << total << Qt::endl;
         }
     });
+    if (!r.organisation.isEmpty())
+        out << "Organizace: " << r.organisation << '\n';
     out << "Střediska: " << r.centres << '\n'
         << "Okruhy: " << r.districts << '\n'
         << "Týdny kontrol: " << r.schedules << '\n'
