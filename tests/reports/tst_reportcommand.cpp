@@ -223,22 +223,24 @@ private slots:
 
     void scheduleSaysTheIntervalInCzech_data()
     {
-        QTest::addColumn<int>("weeks");
+        QTest::addColumn<double>("weeks");
         QTest::addColumn<QString>("words");
-        QTest::newRow("1") << 1 << "po 1 týdnu";
-        QTest::newRow("2") << 2 << "po 2 týdnech";
-        QTest::newRow("5") << 5 << "po 5 týdnech";
+        QTest::newRow("1") << 1.0 << "po 1 týdnu";
+        QTest::newRow("2") << 2.0 << "po 2 týdnech";
+        QTest::newRow("5") << 5.0 << "po 5 týdnech";
+        QTest::newRow("21") << 21.0 << "po 21 týdnech";
+        QTest::newRow("1,5") << 1.5 << "po 1,5 týdne";
     }
 
     void scheduleSaysTheIntervalInCzech()
     {
-        QFETCH(int, weeks);
+        QFETCH(double, weeks);
         QFETCH(QString, words);
         if (!havePdfToText())
             QSKIP("pdftotext is not installed");
         const QString okruh = lastDistrict();
         db().exec(QStringLiteral("UPDATE Okruh SET POCTYDEN = 3, PRICTI = ? WHERE OKRUH = ?"),
-                  {double(weeks), okruh});
+                  {weeks, okruh});
         const QString text = reportText({QStringLiteral("5"), QStringLiteral("--district"), okruh});
         QVERIFY2(text.contains(QStringLiteral("od 3. týdne ") + words), qPrintable(text.left(600)));
     }
