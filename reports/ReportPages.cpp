@@ -215,6 +215,8 @@ bool ReportPages::placeLine(int style, const QString &text, const QRectF &box,
     else if (look.align & Qt::AlignHCenter)
         x = box.left() + (box.width() - width) / 2;
     const double height = raw->ascent() + raw->descent();
+    if (height > box.height() + 1) // too low a box: drawn clipped, as QPainter::drawText does
+        return false;
     double y = box.top();
     if (look.align & Qt::AlignBottom)
         y = box.bottom() - height;
