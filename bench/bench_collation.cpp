@@ -5,6 +5,7 @@
 
 #include "BenchUtil.h"
 #include "CzechCollation.h"
+#include "Value.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace lerk;
+using lerk::Value::KeyOrder;
 
 namespace {
 
@@ -104,17 +106,18 @@ Figures measure(const QStringList &texts)
 {
     Figures f;
     const int n = int(texts.size());
-    std::vector<QByteArray> keys(size_t(n));
+    KeyOrder keys;
+    std::vector<int> order;
     f.keys = bench::seconds([&] {
-        for (int i = 0; i < n; ++i)
-            keys[size_t(i)] = CzechCollation::sortKey(texts.at(i));
+        keys.reserve(n, qsizetype(n) * 64);
+        QByteArray key;
+        for (int i = 0; i < n; ++i) {
+            key.clear();
+            CzechCollation::appendSortKey(key, texts.at(i));
+            keys.add(key);
+        }
     });
-    std::vector<int> order(size_t(n));
-    std::iota(order.begin(), order.end(), 0);
-    f.sort = bench::seconds([&] {
-        std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
-    });
+    f.sort = bench::seconds([&] { order = keys.sorted(); });
 
     bench::RawDb raw(QStringLiteral(":memory:"));
     CzechCollation::registerWith(raw.handle());

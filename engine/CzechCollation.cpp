@@ -220,50 +220,122 @@ int compareBytes(const QByteArray &a, const QByteArray &b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-// SQLite stores our texts as UTF-8; the collation sees them without a conversion by SQLite.
+// One character of UTF-8 at p[i]; len gets its length. A malformed sequence is U+FFFD of one byte.
+char32_t decodeOne(const unsigned char *p, int n, int i, int &len)
+{
+    const unsigned char b = p[i];
+    len = 1;
+    if (b < 0x80)
+        return b;
+    auto cont = [&](int k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
+    if ((b & 0xE0) == 0xC0 && cont(1)) {
+        len = 2;
+        return char32_t(b & 0x1F) << 6 | (p[i + 1] & 0x3F);
+    }
+    if ((b & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+        len = 3;
+        return char32_t(b & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+    }
+    if ((b & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+        len = 4;
+        const char32_t cp = char32_t(b & 0x07) << 18 | char32_t(p[i + 1] & 0x3F) << 12 |
+                            char32_t(p[i + 2] & 0x3F) << 6 | (p[i + 3] & 0x3F);
+        return cp > 0x10FFFF ? 0xFFFD : cp;
+    }
+    return 0xFFFD;
+}
+
 void decodeUtf8(const unsigned char *p, int n, QVarLengthArray<char16_t, 256> &out)
 {
     out.clear();
-    int i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            out.append(char16_t(b));
-            ++i;
-            continue;
-        }
-        char32_t cp = 0xFFFD;
-        int len = 1;
-        auto cont = [&](int k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
-        if ((b & 0xE0) == 0xC0 && cont(1)) {
-            cp = char32_t(b & 0x1F) << 6 | (p[i + 1] & 0x3F);
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-            cp = char32_t(b & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-            cp = char32_t(b & 0x07) << 18 | char32_t(p[i + 1] & 0x3F) << 12 | char32_t(p[i + 2] & 0x3F) << 6 |
-                 (p[i + 3] & 0x3F);
-            len = 4;
-        }
-        i += len;
-        if (cp > 0xFFFF && cp <= 0x10FFFF) {
+    for (int i = 0, len = 0; i < n; i += len) {
+        const char32_t cp = decodeOne(p, n, i, len);
+        if (cp > 0xFFFF) {
             out.append(QChar::highSurrogate(cp));
             out.append(QChar::lowSurrogate(cp));
         } else {
-            out.append(cp > 0x10FFFF ? u'\uFFFD' : char16_t(cp));
+            out.append(char16_t(cp));
         }
     }
 }
 
+// The elements of UTF-8 text as SQLite hands it over, read only as far as a comparison needs them:
+// the same elements as Elements over the decoded text.
+class Utf8Elements
+{
+public:
+    Utf8Elements(const unsigned char *text, int size, int from) : m_text(text), m_size(size), m_pos(from) {}
+
+    bool next(Element &e)
+    {
+        if (m_pos >= m_size)
+            return false;
+        const unsigned char c = m_text[m_pos];
+        if (c < 128) {
+            if ((c | 0x20) == 'c' && m_pos + 1 < m_size && (m_text[m_pos + 1] | 0x20) == 'h') {
+                e = Element{quint16(quint16(LetterBase) + quint16(CH)), NoAccent,
+                            quint8(1 + (c == 'C' ? 2 : 0) + (m_text[m_pos + 1] == 'H' ? 1 : 0)), false};
+                m_pos += 2;
+                return true;
+            }
+            e = tables().ascii[c];
+            ++m_pos;
+            return true;
+        }
+        int len = 0;
+        const char32_t cp = decodeOne(m_text, m_size, m_pos, len);
+        m_pos += len;
+        e = cp >= 0xC0 && cp < 0x180 && tables().latinKnown[cp - 0xC0] ? tables().latin[cp - 0xC0]
+                                                                       : otherElement(cp);
+        return true;
+    }
+
+private:
+    const unsigned char *m_text;
+    int m_size;
+    int m_pos;
+};
+
+int compareKeys(QStringView a, QStringView b);
+
 int sqliteCompare(void *, int n1, const void *p1, int n2, const void *p2)
 {
-    if (n1 == n2 && std::memcmp(p1, p2, size_t(n1)) == 0)
+    const auto *a = static_cast<const unsigned char *>(p1);
+    const auto *b = static_cast<const unsigned char *>(p2);
+    // Letters of a common beginning are the same in both; the comparison starts where the texts part,
+    // at the start of that character, and before a "c" that may begin "ch" with what follows.
+    int k = 0;
+    const int common = std::min(n1, n2);
+    while (k < common && a[k] == b[k])
+        ++k;
+    if (k == n1 && k == n2)
         return 0;
-    QVarLengthArray<char16_t, 256> a, b;
-    decodeUtf8(static_cast<const unsigned char *>(p1), n1, a);
-    decodeUtf8(static_cast<const unsigned char *>(p2), n2, b);
-    return compare(QStringView(a.constData(), a.size()), QStringView(b.constData(), b.size()));
+    while (k > 0 && ((k < n1 && (a[k] & 0xC0) == 0x80) || (k < n2 && (b[k] & 0xC0) == 0x80)))
+        --k;
+    if (k > 0 && (a[k - 1] | 0x20) == 'c')
+        --k;
+    Utf8Elements x(a, n1, k), y(b, n2, k);
+    Element ea, eb;
+    for (;;) {
+        const bool hasA = x.next(ea);
+        const bool hasB = y.next(eb);
+        if (!hasA || !hasB) {
+            if (hasA != hasB)
+                return hasA ? 1 : -1;
+            break;
+        }
+        if (ea.primary != eb.primary)
+            return ea.primary < eb.primary ? -1 : 1;
+    }
+    QVarLengthArray<char16_t, 256> wa, wb;
+    decodeUtf8(a, n1, wa);
+    decodeUtf8(b, n2, wb);
+    return compareKeys(QStringView(wa.constData(), wa.size()), QStringView(wb.constData(), wb.size()));
+}
+
+int compareKeys(QStringView a, QStringView b)
+{
+    return compareBytes(sortKey(a), sortKey(b));
 }
 
 } // namespace
@@ -286,13 +358,19 @@ int compare(QStringView a, QStringView b)
             return ea.primary < eb.primary ? -1 : 1;
     }
     // Equal letters: accents, case and the characters decide, exactly as the keys do.
-    return compareBytes(sortKey(a), sortKey(b));
+    return compareKeys(a, b);
 }
 
 QByteArray sortKey(QStringView text)
 {
     QByteArray key;
-    key.reserve(text.size() * 4 + 4);
+    appendSortKey(key, text);
+    return key;
+}
+
+void appendSortKey(QByteArray &key, QStringView text)
+{
+    key.reserve(key.size() + text.size() * 4 + 4);
     QVarLengthArray<quint8, 128> secondary;
     QVarLengthArray<quint8, 128> tertiary;
     bool lossy = false;
@@ -318,7 +396,6 @@ QByteArray sortKey(QStringView text)
         for (const QChar c : text)
             appendWeight(key, c.unicode());
     }
-    return key;
 }
 
 QByteArray primaryKey(QStringView text)

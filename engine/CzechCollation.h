@@ -25,6 +25,8 @@ int compare(QStringView a, QStringView b);
 // A key whose bytewise order (memcmp, shorter first on a common prefix) is the order of compare():
 // a sort of many rows computes each key once and then compares bytes only.
 QByteArray sortKey(QStringView text);
+// The same key appended to out, for callers that keep many keys in one buffer.
+void appendSortKey(QByteArray &out, QStringView text);
 
 // The first level of sortKey() alone. A text starts with what a person typed, ignoring accents and
 // letter case, when its primary key starts with the primary key of the typed text; in a column

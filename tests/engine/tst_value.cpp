@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QTest>
 #include <limits>
+#include <numeric>
 
 using namespace lerk;
 using namespace lerk::test;
@@ -382,8 +383,10 @@ void TestValue::sortKeysOrderAsCompare()
         QVariant text;
         QVariant number;
     };
-    const QList<Row> rows = {{"a", 2.0}, {"a", -1.0},  {"ab", 0.0},    {QVariant(), 5.0}, {"A", 1.0},
-                             {"á", 0.0}, {"a b", 3.0}, {"a\x01", 0.0}, {"a", QVariant()}, {"", 0.0}};
+    const QList<Row> rows = {{"a", 2.0},         {"a", -1.0},         {"ab", 0.0},  {QVariant(), 5.0},
+                             {"A", 1.0},         {"á", 0.0},          {"a b", 3.0}, {"a\x01", 0.0},
+                             {"a", QVariant()},  {"", 0.0},           {"a", 2.0},   {"abcdefghij", 1.0},
+                             {"abcdefghi", 1.0}, {"abcdefghij", 0.5}, {"ab", -0.0}};
     auto compareRows = [](const Row &x, const Row &y) {
         const int c = Value::compare(x.text, y.text, FieldType::Text, Collation::Czech);
         return c != 0 ? c : Value::compare(x.number, y.number, FieldType::Number, Collation::Binary);
@@ -392,6 +395,17 @@ void TestValue::sortKeysOrderAsCompare()
         return Value::sortKey(r.text, FieldType::Text, Collation::Czech) +
                Value::sortKey(r.number, FieldType::Number, Collation::Binary);
     };
+    // The many-row sort over the same keys gives the comparator's order, ties in their first order.
+    Value::KeyOrder keys;
+    for (const Row &r : rows)
+        keys.add(key(r));
+    QList<int> expected(rows.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return compareRows(rows.at(a), rows.at(b)) < 0; });
+    const std::vector<int> sorted = keys.sorted();
+    QCOMPARE(QList<int>(sorted.begin(), sorted.end()), expected);
+
     for (const Row &x : rows)
         for (const Row &y : rows) {
             const int byKeys = key(x) < key(y) ? -1 : (key(y) < key(x) ? 1 : 0);
