@@ -5,7 +5,7 @@
 
 #include "BenchUtil.h"
 #include "CzechCollation.h"
-#include "Value.h"
+#include "KeyOrder.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -15,7 +15,6 @@
 #include <vector>
 
 using namespace lerk;
-using lerk::Value::KeyOrder;
 
 namespace {
 

@@ -4,14 +4,12 @@
 #include "Formats.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QTime>
 #include <QVariant>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace lerk {
 
@@ -73,31 +71,6 @@ int compare(const QVariant &a, const QVariant &b, FieldType type, Collation coll
 // A key whose bytewise order is the order of compare(). Keys are self-delimiting, so the keys of
 // several fields appended one after another order rows by those fields.
 QByteArray sortKey(const QVariant &value, FieldType type, Collation collation);
-
-// Sorts many rows by precomputed keys (sortKey() of one or more fields, appended). The keys live in
-// one buffer and are compared by their first eight bytes as a number before the rest, so a sort of a
-// million rows stays in the processor's cache. Equal keys keep the order they were added in.
-class KeyOrder
-{
-public:
-    void reserve(int rows, qsizetype keyBytes);
-    // Keys are numbered from 0 in the order they are added.
-    void add(QByteArrayView key);
-    int size() const { return int(m_entries.size()); }
-    // The key numbers in the order of their keys (bytewise, shorter first on a common beginning).
-    std::vector<int> sorted() const;
-
-private:
-    struct Entry
-    {
-        quint64 head; // the first eight bytes, big-endian, zero-padded
-        qsizetype offset;
-        qsizetype length;
-        int index;
-    };
-    QByteArray m_bytes;
-    std::vector<Entry> m_entries;
-};
 
 // The collation a field's values are ordered by (Binary for everything but text).
 Collation collationOf(const FieldDef &field);

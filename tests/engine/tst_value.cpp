@@ -3,6 +3,7 @@
 
 #include "EngineFixture.h"
 #include "FilterExpr.h"
+#include "KeyOrder.h"
 #include "LocalSql.h"
 #include "Table.h"
 #include "TransferFileReader.h"
@@ -396,7 +397,7 @@ void TestValue::sortKeysOrderAsCompare()
                Value::sortKey(r.number, FieldType::Number, Collation::Binary);
     };
     // The many-row sort over the same keys gives the comparator's order, ties in their first order.
-    Value::KeyOrder keys;
+    KeyOrder keys;
     for (const Row &r : rows)
         keys.add(key(r));
     QList<int> expected(rows.size());
