@@ -75,8 +75,6 @@ std::optional<double> parseNumber(QString text)
     return d;
 }
 
-std::optional<qlonglong> wholeInRange(double d, FieldType type);
-
 std::optional<qlonglong> inRange(qlonglong n, FieldType type)
 {
     const qlonglong lo =
