@@ -14,6 +14,12 @@ FieldDef text(const char *name, int size)
     return FieldDef{QString::fromLatin1(name), FieldType::Text, size};
 }
 
+// A code or key: ordered by character code, as its indexes keep it, never the Czech way.
+FieldDef code(const char *name, int size)
+{
+    return FieldDef{QString::fromLatin1(name), FieldType::Text, size, Collation::Binary};
+}
+
 FieldDef typed(const char *name, FieldType type)
 {
     return FieldDef{QString::fromLatin1(name), type, 0};
@@ -33,28 +39,28 @@ IndexDef index(const char *name, const QStringList &fields, bool unique = false,
 
 QList<FieldDef> protokolFields()
 {
-    return {text("CISLO", 5),
-            text("OSP", 2),
-            text("OKRUH", 4),
+    return {code("CISLO", 5),
+            code("OSP", 2),
+            code("OKRUH", 4),
             typed("DATUM", FieldType::Date),
             text("JMENO", 20),
             typed("PZ", FieldType::Short),
             typed("PN", FieldType::Short),
-            text("OS", 2)};
+            code("OS", 2)};
 }
 
 QList<FieldDef> zavadyFields()
 {
-    return {text("CISLO", 5),
-            text("OS", 2),
+    return {code("CISLO", 5),
+            code("OS", 2),
             typed("DATUM", FieldType::Date),
-            text("OKRUH", 4),
+            code("OKRUH", 4),
             typed("IN", FieldType::AutoInc),
-            text("SILNICE", 10),
+            code("SILNICE", 10),
             typed("PORADI", FieldType::Integer),
             text("USEK", 40),
-            text("DRUH", 3),
-            text("CAS", 3),
+            code("DRUH", 3),
+            code("CAS", 3),
             typed("ODSTRANENO", FieldType::Logical),
             typed("DATUMO", FieldType::Date),
             text("ZAVADA", 70),
@@ -80,7 +86,7 @@ QList<TableDef> sharedTables()
                        typed("Kod", FieldType::Integer),
                        typed("Datum", FieldType::Date),
                        typed("CasU", FieldType::Time),
-                       text("Klic", 30)};
+                       code("Klic", 30)};
     uzivatel.indexes = {
         index("Primary", {QStringLiteral("Jmeno"), QStringLiteral("DatumP"), QStringLiteral("CasP")}, true),
         index("KlicX", {QStringLiteral("Klic")}, true, true),
@@ -90,33 +96,33 @@ QList<TableDef> sharedTables()
 
     TableDef hesla;
     hesla.name = QStringLiteral("Hesla");
-    hesla.fields = {text("Jmeno", 15), text("Heslo", 10), typed("Kod", FieldType::Integer), text("OS", 40)};
+    hesla.fields = {text("Jmeno", 15), code("Heslo", 10), typed("Kod", FieldType::Integer), code("OS", 40)};
     hesla.indexes = {index("Jmeno", {QStringLiteral("Jmeno")})};
     out << hesla;
 
     TableDef podnik;
     podnik.name = QStringLiteral("Podnik");
-    podnik.fields = {text("Podnik", 30), text("ICO", 10),  text("DIC", 14),
-                     text("Adresa", 50), text("Heslo", 6), typed("Rok", FieldType::Integer)};
+    podnik.fields = {text("Podnik", 30), code("ICO", 10),  code("DIC", 14),
+                     text("Adresa", 50), code("Heslo", 6), typed("Rok", FieldType::Integer)};
     out << podnik;
 
     TableDef os;
     os.name = QStringLiteral("Os");
-    os.fields = {text("OS", 2), text("STREDISKO", 20)};
+    os.fields = {code("OS", 2), text("STREDISKO", 20)};
     os.indexes = {index("Primary", {QStringLiteral("OS")}, true)};
     out << os;
 
     TableDef ciszav;
     ciszav.name = QStringLiteral("Ciszav");
-    ciszav.fields = {text("DRUH", 3), text("Popis", 50), typed("Vyber", FieldType::Logical),
+    ciszav.fields = {code("DRUH", 3), text("Popis", 50), typed("Vyber", FieldType::Logical),
                      text("Poznamka", 50)};
     ciszav.indexes = {index("Primary", {QStringLiteral("DRUH")}, true)};
     out << ciszav;
 
     TableDef okruh;
     okruh.name = QStringLiteral("Okruh");
-    okruh.fields = {text("OS", 2),
-                    text("OKRUH", 4),
+    okruh.fields = {code("OS", 2),
+                    code("OKRUH", 4),
                     typed("POCTYDEN", FieldType::Number),
                     typed("PRICTI", FieldType::Number),
                     text("CESTMISTR", 15),
@@ -129,9 +135,9 @@ QList<TableDef> sharedTables()
 
     TableDef silnice;
     silnice.name = QStringLiteral("Silnice");
-    silnice.fields = {text("OKRUH", 4),    text("TRIDA", 1),
-                      text("SILNICE1", 6), typed("PORADI", FieldType::Short),
-                      text("POPIS", 50),   text("Silnice", 10)};
+    silnice.fields = {code("OKRUH", 4),    code("TRIDA", 1),
+                      code("SILNICE1", 6), typed("PORADI", FieldType::Short),
+                      text("POPIS", 50),   code("Silnice", 10)};
     silnice.indexes = {index("Primary",
                              {QStringLiteral("OKRUH"), QStringLiteral("TRIDA"), QStringLiteral("SILNICE1"),
                               QStringLiteral("PORADI")},
@@ -141,7 +147,7 @@ QList<TableDef> sharedTables()
 
     TableDef tyden;
     tyden.name = QStringLiteral("Tyden");
-    tyden.fields = {text("Okruh", 4), typed("Tyden", FieldType::Number)};
+    tyden.fields = {code("Okruh", 4), typed("Tyden", FieldType::Number)};
     tyden.indexes = {index("Okruh", {QStringLiteral("Okruh")})};
     out << tyden;
 
@@ -182,7 +188,7 @@ QList<TableDef> localTables()
     TableDef param;
     param.name = QStringLiteral("PARAM");
     param.fields = {typed("DruhT", FieldType::Logical),
-                    text("Druh", 3),
+                    code("Druh", 3),
                     typed("ROK", FieldType::Integer),
                     typed("RokT", FieldType::Logical),
                     typed("RokOD", FieldType::Integer),
@@ -204,12 +210,12 @@ QList<TableDef> localTables()
                     typed("NazevT", FieldType::Logical),
                     text("Nazev", 150),
                     typed("ICOT", FieldType::Logical),
-                    text("ICO", 10),
+                    code("ICO", 10),
                     typed("Prij_jmenoT", FieldType::Logical),
                     text("Prij_Jmeno", 30),
                     typed("Filtr", FieldType::Logical),
                     typed("SkupinaT", FieldType::Logical),
-                    text("Skupina", 3),
+                    code("Skupina", 3),
                     typed("DatumUhOd", FieldType::Date),
                     typed("DatumUhDo", FieldType::Date),
                     typed("Ukoncene", FieldType::Logical),
@@ -218,16 +224,16 @@ QList<TableDef> localTables()
                     typed("P_kod", FieldType::Integer),
                     typed("P_DatumP", FieldType::Date),
                     typed("P_CasP", FieldType::Time),
-                    text("Klic", 30),
-                    text("Silnice", 1),
-                    text("CSilnice", 12),
-                    text("CESTA", 100),
+                    code("Klic", 30),
+                    code("Silnice", 1),
+                    code("CSilnice", 12),
+                    code("CESTA", 100),
                     text("Tisk", 100),
-                    text("OkruhP", 4),
-                    text("SilniceP", 10),
-                    text("OS", 2),
-                    text("Import", 100),
-                    text("Export", 100)};
+                    code("OkruhP", 4),
+                    code("SilniceP", 10),
+                    code("OS", 2),
+                    code("Import", 100),
+                    code("Export", 100)};
     return {param};
 }
 

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Session.h"
+#include "Value.h"
 
 #include <QSqlRecord>
 #include <algorithm>
@@ -51,25 +52,6 @@ int compareStored(const QVariant &a, const QVariant &b, FieldType type, bool cas
         return x < y ? -1 : (y < x ? 1 : 0);
     }
     }
-}
-
-// Stored dates are always YYYY-MM-DD; reading them is on the path of every fetched row.
-QDate parseIsoDate(const QString &s)
-{
-    if (s.size() != 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-'))
-        return QDate::fromString(s, Qt::ISODate);
-    auto digits = [&](int from, int count) {
-        int v = 0;
-        for (int i = from; i < from + count; ++i) {
-            const int d = s[i].unicode() - '0';
-            if (d < 0 || d > 9)
-                return -1;
-            v = v * 10 + d;
-        }
-        return v;
-    };
-    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
 }
 
 QStringList splitFieldList(const QString &list)
@@ -239,48 +221,18 @@ Field &DataSet::addLookupField(const QString &name, FieldType type, int size, co
 
 QVariant DataSet::toStorage(const QVariant &v, FieldType type)
 {
-    if (v.isNull())
-        return QVariant();
-    switch (type) {
-    case FieldType::Date:
-        return v.toDate().toString(Qt::ISODate);
-    case FieldType::Time:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case FieldType::Logical:
-        return v.toBool() ? 1 : 0;
-    case FieldType::Text: {
-        const QString s = v.toString();
-        return s.isEmpty() ? QVariant() : QVariant(s);
-    }
-    default:
-        return v;
-    }
+    const std::optional<QVariant> stored = Value::toStored(v, type, Formats());
+    if (!stored)
+        throw Value::invalid(v, QString(), type);
+    return *stored;
 }
 
 QVariant DataSet::fromStorage(const QVariant &v, FieldType type)
 {
-    if (v.isNull())
-        return QVariant();
-    switch (type) {
-    case FieldType::Date: {
-        const QDate d = parseIsoDate(v.toString());
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    case FieldType::Time: {
-        const QTime t = QTime::fromString(v.toString(), Qt::ISODate);
-        return t.isValid() ? QVariant(t) : QVariant();
-    }
-    case FieldType::Logical:
-        return v.toLongLong() != 0;
-    case FieldType::Text: {
-        const QString s = v.toString();
-        return s.isEmpty() ? QVariant() : QVariant(s);
-    }
-    case FieldType::Number:
-        return v.toDouble();
-    default:
-        return v.toLongLong();
-    }
+    const std::optional<QVariant> typed = Value::fromStored(v, type);
+    if (!typed)
+        throw Value::invalid(v, QString(), type);
+    return *typed;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -30,6 +30,10 @@ public:
     const QString &name() const { return m_name; }
     FieldType type() const { return m_type; }
     int size() const { return m_size; }
+    // How the field's texts are ordered (incremental search, sorts); Czech unless the table marks the
+    // field as a code.
+    Collation collation() const { return m_type == FieldType::Text ? m_collation : Collation::Binary; }
+    void setCollation(Collation collation) { m_collation = collation; }
 
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString &label) { m_label = label; }
@@ -45,7 +49,7 @@ public:
     bool isNull() const { return value().isNull(); }
     // Dates in the short date format, times in the long time format, logical as True/False.
     QString asString() const;
-    // As asString, but numbers and dates through the display format.
+    // As a person reads it: decimal comma, logical Ano/Ne, numbers and dates through the display format.
     QString displayText() const;
     qlonglong asInteger() const;
     double asFloat() const;
@@ -60,9 +64,10 @@ public:
     void setAsString(const QString &text);
     void clear() { setValue(QVariant()); }
 
-    // Converts a value to this field's type (strings parsed in the workstation formats); throws
-    // InvalidValue naming the field.
+    // Converts a value to this field's type (the value model's input rules, the text cut to the field
+    // size); throws InvalidValue naming the field.
     QVariant convert(const QVariant &value) const;
+    // useDisplayFormat: as displayText(); otherwise as asString().
     QString format(const QVariant &value, bool useDisplayFormat) const;
 
     // Handlers. onValidate may change the proposed value or throw to refuse it.
@@ -91,6 +96,7 @@ private:
     QString m_name;
     FieldType m_type;
     int m_size;
+    Collation m_collation = Collation::Czech;
     QString m_label;
     QString m_displayFormat;
     bool m_visible = true;

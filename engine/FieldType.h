@@ -16,6 +16,10 @@ enum class FieldType {
     Time,    // time of day, stored as HH:MM:SS
 };
 
+// How texts of a field are ordered: Czech for what a person reads (names, descriptions), Binary (by
+// character code, as their indexes keep them) for codes and keys.
+enum class Collation { Czech, Binary };
+
 bool isNumericType(FieldType type);
 bool isIntegerType(FieldType type);
 // Czech name of the type for messages ("text", "datum", ...).

@@ -2,10 +2,9 @@
 
 #include "EngineError.h"
 #include "FilterNode.h"
+#include "Value.h"
 
-#include <QLocale>
 #include <QStringList>
-#include <cmath>
 #include <optional>
 
 namespace lerk {
@@ -219,70 +218,46 @@ private:
                               .arg(m_text, value.text, expected, n.field));
     }
 
+    // A value compared with a column gets the column's stored form, read by the same rules as what a
+    // person types into the field.
     QVariant convert(const ColumnInfo &c, const FilterValue &value, const FilterNode &n) const
     {
-        switch (c.type) {
-        case FieldType::Text:
+        if (c.type == FieldType::Text) {
             if (value.kind == FilterValue::Kind::Logical)
                 invalid(value, n, QStringLiteral("text (text se píše do apostrofů)"));
             return value.text;
+        }
+        std::optional<QVariant> stored;
+        if (value.kind == FilterValue::Kind::Logical) {
+            if (c.type == FieldType::Logical)
+                stored = Value::toStored(value.logical, c.type, m_formats);
+        } else {
+            stored = Value::toStored(value.text, c.type, m_formats);
+        }
+        if (stored && !stored->isNull())
+            return *stored;
+        invalid(value, n, expected(c.type));
+    }
+
+    QString expected(FieldType type) const
+    {
+        switch (type) {
         case FieldType::Short:
         case FieldType::Integer:
         case FieldType::AutoInc:
+            return QStringLiteral("celé číslo");
         case FieldType::Number:
-            return number(value, n);
+            return QStringLiteral("číslo");
         case FieldType::Logical:
-            return logical(value, n);
+            return QStringLiteral("logická hodnota (True nebo False)");
         case FieldType::Date:
-            if (value.kind == FilterValue::Kind::Text) {
-                if (const std::optional<QDate> d = m_formats.parseDate(value.text))
-                    return d->toString(Qt::ISODate);
-            }
-            invalid(value, n, QStringLiteral("platné datum (%1)").arg(m_formats.shortDate));
+            return QStringLiteral("platné datum (%1)").arg(m_formats.shortDate);
         case FieldType::Time:
-            if (value.kind == FilterValue::Kind::Text) {
-                if (const std::optional<QTime> t = m_formats.parseTime(value.text))
-                    return t->toString(QStringLiteral("HH:mm:ss"));
-            }
-            invalid(value, n, QStringLiteral("platný čas"));
+            return QStringLiteral("platný čas");
+        case FieldType::Text:
+            break;
         }
-        return value.text;
-    }
-
-    QVariant number(const FilterValue &value, const FilterNode &n) const
-    {
-        if (value.kind == FilterValue::Kind::Logical)
-            invalid(value, n, QStringLiteral("číslo"));
-        // A quoted number may come from a person used to the Czech decimal comma.
-        QString s = value.text.trimmed();
-        s.replace(QLatin1Char(','), QLatin1Char('.'));
-        const QLocale c = QLocale::c();
-        bool ok = false;
-        if (!s.contains(QLatin1Char('.'))) {
-            const qlonglong whole = c.toLongLong(s, &ok);
-            if (ok)
-                return whole;
-        }
-        const double d = c.toDouble(s, &ok);
-        if (!ok || !std::isfinite(d))
-            invalid(value, n, QStringLiteral("číslo"));
-        return d;
-    }
-
-    QVariant logical(const FilterValue &value, const FilterNode &n) const
-    {
-        if (value.kind == FilterValue::Kind::Logical)
-            return value.logical ? 1 : 0;
-        const QString s = value.text.trimmed();
-        for (const char *yes : {"True", "T", "1"}) {
-            if (s.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
-                return 1;
-        }
-        for (const char *no : {"False", "F", "0"}) {
-            if (s.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
-                return 0;
-        }
-        invalid(value, n, QStringLiteral("logická hodnota (True nebo False)"));
+        return QStringLiteral("text");
     }
 
     const QString &m_text;

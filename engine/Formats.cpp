@@ -1,5 +1,7 @@
 #include "Formats.h"
 
+#include "Value.h"
+
 namespace lerk {
 
 std::optional<QDate> Formats::parseDate(const QString &text) const
@@ -9,7 +11,7 @@ std::optional<QDate> Formats::parseDate(const QString &text) const
         return std::nullopt;
     QDate d = QDate::fromString(t, shortDate);
     if (!d.isValid())
-        d = QDate::fromString(t, Qt::ISODate);
+        d = Value::parseIsoDate(t);
     // Two-digit years are read in the current century window, as a person writing "3.5.08" means.
     if (!d.isValid() && shortDate.contains(QLatin1String("yyyy"))) {
         QString shortYear = shortDate;

@@ -1,6 +1,7 @@
 #include "SqliteBackend.h"
 
 #include "ColumnInfo.h"
+#include "CzechCollation.h"
 #include "DataSet.h"
 
 #include <QDate>
@@ -125,6 +126,7 @@ void SqliteBackend::configure(QSqlDatabase &db)
           "PRAGMA recursive_triggers = OFF", "PRAGMA cache_size = -32000"})
         q.exec(QString::fromLatin1(pragma));
     q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs));
+    CzechCollation::registerWith(db);
 }
 
 QStringList SqliteBackend::createTableStatements(const TableDef &def) const

@@ -13,7 +13,8 @@ struct FieldDef
 {
     QString name;
     FieldType type = FieldType::Text;
-    int size = 0; // characters of text(n)
+    int size = 0;                           // characters of text(n)
+    Collation collation = Collation::Czech; // order of a text field's values; codes are Binary
 };
 
 struct IndexDef

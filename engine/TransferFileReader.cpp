@@ -2,8 +2,8 @@
 
 #include "ColumnInfo.h"
 #include "EngineError.h"
-#include "LocalSqlValues.h"
 #include "SqliteBackend.h"
+#include "Value.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -84,11 +84,30 @@ void TransferFileReader::readRows(const std::function<void(const QVariantList &r
         throw EngineError(
             ErrorCode::Io,
             QStringLiteral("Soubor \"%1\" nelze číst: %2").arg(m_path, q.lastError().databaseText()));
+    const Formats formats;
     QVariantList row;
+    int rowNumber = 0;
     while (q.next()) {
+        ++rowNumber;
         row.clear();
-        for (int i = 0; i < m_def.fields.size(); ++i)
-            row << fromStoredValue(q.value(i), m_def.fields.at(i).type);
+        for (int i = 0; i < m_def.fields.size(); ++i) {
+            const FieldDef &f = m_def.fields.at(i);
+            const QVariant stored = q.value(i);
+            // Another program may have written a value as a person types it ("ano", "28.2.2021"); a value
+            // that is none of the type (SQLite keeps what it is given) must not become 0 or empty.
+            std::optional<QVariant> typed = Value::fromStored(stored, f.type);
+            if (!typed)
+                typed = Value::toTyped(stored, f.type, formats);
+            if (!typed)
+                throw EngineError(
+                    ErrorCode::InvalidValue,
+                    QStringLiteral("Soubor \"%1\", řádek %2: hodnota \"%3\" není platná hodnota pole %4 "
+                                   "(%5).")
+                        .arg(m_path)
+                        .arg(rowNumber)
+                        .arg(stored.toString(), f.name, fieldTypeCzechName(f.type)));
+            row << *typed;
+        }
         sink(row);
     }
     if (q.lastError().isValid())

@@ -1,5 +1,7 @@
 #include "ReportExpression.h"
 
+#include "Value.h"
+
 #include <QDate>
 #include <QTime>
 #include <cmath>
@@ -325,7 +327,7 @@ std::optional<int> compareValues(const QVariant &a, const QVariant &b)
     if (a.isNull() || b.isNull()) {
         // An empty text field reads as an empty text, so that [X.NAME] <> '' works on empty fields.
         if ((a.isNull() && (bText || b.isNull())) || (b.isNull() && aText))
-            return a.toString().compare(b.toString());
+            return Value::compare(a.toString(), b.toString(), FieldType::Text, Collation::Czech);
         return std::nullopt;
     }
     if (isNumber(a) && isNumber(b))
@@ -336,7 +338,8 @@ std::optional<int> compareValues(const QVariant &a, const QVariant &b)
         return sign(a.toTime(), b.toTime());
     if (a.typeId() == QMetaType::Bool && b.typeId() == QMetaType::Bool)
         return sign(int(a.toBool()), int(b.toBool()));
-    return plainText(a).compare(plainText(b));
+    // Texts in the order a person reads them; equal only when identical.
+    return Value::compare(plainText(a), plainText(b), FieldType::Text, Collation::Czech);
 }
 
 QVariant arith(const QString &op, const QVariant &a, const QVariant &b)

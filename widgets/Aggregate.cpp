@@ -1,6 +1,6 @@
 #include "Aggregate.h"
 
-#include "DataSet.h"
+#include "Value.h"
 
 #include <QLocale>
 
@@ -57,10 +57,11 @@ QVariant Aggregate::value(SummaryKind kind, FieldType type) const
         return sum;
     case SummaryKind::Average:
         return count > 0 ? QVariant(sum / double(count)) : QVariant();
+    // A footer is painted: a stored value of another shape is shown as it is rather than thrown.
     case SummaryKind::Min:
-        return DataSet::fromStorage(min, type);
+        return Value::fromStored(min, type).value_or(min);
     case SummaryKind::Max:
-        return DataSet::fromStorage(max, type);
+        return Value::fromStored(max, type).value_or(max);
     }
     return {};
 }

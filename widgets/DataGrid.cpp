@@ -13,6 +13,7 @@
 #include "QtUi.h"
 #include "Session.h"
 #include "StyleRepository.h"
+#include "Value.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -1045,37 +1046,14 @@ bool DataGrid::incrementalSearch(int c, const QString &text)
     Field *f = m_model->fieldOf(c);
     if (!f)
         return false;
-    const int count = m_dataSet->recordCount();
-    const int start = std::max(0, m_dataSet->currentRow());
-    auto matches = [&](int row) {
-        return m_model->textOf(m_model->valueAt(row, c), c).startsWith(text, Qt::CaseInsensitive);
-    };
-    int found = -1;
     DataSet *t = viewTable();
-    const bool sortedText = f->type() == FieldType::Text && t && !t->viewOrder().isEmpty() &&
-                            t->viewOrder().first().field.compare(f->name(), Qt::CaseInsensitive) == 0 &&
-                            !t->viewOrder().first().descending;
-    if (sortedText) {
-        // Rows are in this column's order: the first row not below the text, found by halving.
-        int lo = 0, hi = count;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (m_model->textOf(m_model->valueAt(mid, c), c).compare(text, Qt::CaseInsensitive) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        if (lo < count && matches(lo))
-            found = lo;
-    } else {
-        // A bounded walk: the search must answer while the person types.
-        constexpr int Limit = 100000;
-        for (int i = 0; i < count && i < Limit && found < 0; ++i) {
-            const int row = (start + i) % count;
-            if (matches(row))
-                found = row;
-        }
-    }
+    // The halving needs the rows in the order of this column's collation; any other order is walked.
+    const bool sorted = f->type() == FieldType::Text && t && !t->viewOrder().isEmpty() &&
+                        t->viewOrder().first().field.compare(f->name(), Qt::CaseInsensitive) == 0 &&
+                        !t->viewOrder().first().descending;
+    const int found = Value::findTyped(
+        m_dataSet->recordCount(), std::max(0, m_dataSet->currentRow()),
+        [&](int row) { return m_model->textOf(m_model->valueAt(row, c), c); }, text, f->collation(), sorted);
     if (found < 0) {
         QApplication::beep();
         return false;

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "Field.h"
 #include "GridTexts.h"
+#include "Value.h"
 
 #include <QFont>
 
@@ -135,9 +136,9 @@ QString DataSetModel::groupText(int node) const
             caption = captionOf(c);
     QString value;
     if (f) {
-        const QVariant v = DataSet::fromStorage(n.key, f->type());
-        value = f->type() == FieldType::Logical && !v.isNull() ? (v.toBool() ? GridTexts::Yes : GridTexts::No)
-                                                               : f->format(v, true);
+        // A key another program stored in a shape of its own is still shown, as it is.
+        const std::optional<QVariant> v = Value::fromStored(n.key, f->type());
+        value = !v ? n.key.toString() : textOf(*v, f);
     }
     return QStringLiteral("%1 : %2 (%3)").arg(caption, value, GridTexts::GroupCount.arg(n.rows));
 }
@@ -214,9 +215,14 @@ QVariant DataSetModel::valueAt(int datasetRow, int column) const
 
 QString DataSetModel::textOf(const QVariant &value, int column) const
 {
-    Field *f = fieldOf(column);
+    return textOf(value, fieldOf(column));
+}
+
+QString DataSetModel::textOf(const QVariant &value, const Field *f)
+{
     if (!f || value.isNull())
         return {};
+    // The grid's own words for a logical value, as its filters show them.
     if (f->type() == FieldType::Logical)
         return value.toBool() ? GridTexts::Yes : GridTexts::No;
     return f->format(value, true);

@@ -83,6 +83,7 @@ public:
     // Typed value and display text of a cell of a dataset row, for exports and searches.
     QVariant valueAt(int datasetRow, int column) const;
     QString textOf(const QVariant &value, int column) const;
+    static QString textOf(const QVariant &value, const Field *field);
 
     // Called for an engine error of an edit; the grid shows it through its Ui.
     std::function<void(const QString &message)> onError;

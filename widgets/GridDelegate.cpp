@@ -5,6 +5,7 @@
 #include "DateEdit.h"
 #include "LookupBox.h"
 #include "Session.h"
+#include "Value.h"
 
 #include <QAbstractItemView>
 #include <QDoubleValidator>
@@ -98,7 +99,9 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     }
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
         Field *field = m_model->fieldOf(index.column());
-        edit->setText(field && !value.isNull() ? field->format(value, false) : QString());
+        // The form a person reads (decimal comma), without the display format's rounding; it reads back
+        // to the same value.
+        edit->setText(field ? Value::toDisplay(value, field->type(), formats()) : QString());
         edit->selectAll();
     }
 }

@@ -10,6 +10,7 @@
 #include "GridView.h"
 #include "GroupByBox.h"
 #include "Session.h"
+#include "Value.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -127,6 +128,10 @@ void DataGrid::showFilterMenu(int c, const QPoint &globalPos)
             view = FilterExpr::parse(others.expression(m_dataSet->session().formats(), Clock::today()));
         constexpr int Limit = 500;
         values = GridSummaries::distinctValues(*m_dataSet, field, view, Limit, &hasBlank);
+        // In the order a person reads the column (Czech for names and descriptions).
+        std::stable_sort(values.begin(), values.end(), [f](const QVariant &a, const QVariant &b) {
+            return Value::compare(a, b, f->type(), f->collation()) < 0;
+        });
     } catch (const EngineError &e) {
         showError(e.message());
         return;

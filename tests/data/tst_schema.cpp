@@ -1,9 +1,13 @@
 // The physical tables of both directories: what ensureSchema creates and what the keys refuse.
 
 #include "DataFixture.h"
+#include "Schema.h"
+#include "Value.h"
 
 using namespace lerk;
 using namespace lerk::test;
+
+Q_DECLARE_METATYPE(lerk::Collation)
 
 class TestSchema : public QObject
 {
@@ -20,6 +24,8 @@ private slots:
     void logIndexes();
     void relationsRefuseDeletingMasters_data();
     void relationsRefuseDeletingMasters();
+    void textOrder_data();
+    void textOrder();
 
 private:
     DataFixture f;
@@ -174,6 +180,46 @@ void TestSchema::relationsRefuseDeletingMasters()
     t.refresh();
     t.deleteRecord();
     QCOMPARE(f.count(master), 0);
+}
+
+void TestSchema::textOrder_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<Collation>("collation");
+
+    // Codes keep the order of their indexes; what a person reads sorts the Czech way.
+    QTest::newRow("protocol number") << "Protokol"
+                                     << "CISLO" << Collation::Binary;
+    QTest::newRow("centre") << "Zavady"
+                            << "OS" << Collation::Binary;
+    QTest::newRow("district") << "Okruh"
+                              << "OKRUH" << Collation::Binary;
+    QTest::newRow("defect type") << "Ciszav"
+                                 << "DRUH" << Collation::Binary;
+    QTest::newRow("road designation") << "Silnice"
+                                      << "Silnice" << Collation::Binary;
+    QTest::newRow("defect text") << "Zavady"
+                                 << "ZAVADA" << Collation::Czech;
+    QTest::newRow("section of road") << "Zavady"
+                                     << "USEK" << Collation::Czech;
+    QTest::newRow("centre name") << "Os"
+                                 << "STREDISKO" << Collation::Czech;
+    QTest::newRow("road master") << "Okruh"
+                                 << "CESTMISTR" << Collation::Czech;
+    QTest::newRow("numbers are not text") << "Zavady"
+                                          << "KM" << Collation::Binary;
+}
+
+void TestSchema::textOrder()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(Collation, collation);
+    const TableDef def = schema::table(table);
+    const FieldDef *f = def.field(field);
+    QVERIFY(f);
+    QCOMPARE(Value::collationOf(*f), collation);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

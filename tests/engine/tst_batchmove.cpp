@@ -35,7 +35,7 @@ QList<QVariantList> typedRows(Database &db, const QString &table)
                                  quoteIdentifier(db.rowIdColumn(table))))) {
         QVariantList row;
         for (int i = 0; i < def.fields.size(); ++i)
-            row << fromStoredValue(stored.at(i), def.fields.at(i).type);
+            row << fromStoredValue(stored.at(i), def.fields.at(i));
         rows << row;
     }
     return rows;

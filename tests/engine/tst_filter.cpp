@@ -280,7 +280,7 @@ void TestFilter::generatesSql_data()
     QTest::newRow("NOT BETWEEN numbers")
         << QStringLiteral("KM NOT BETWEEN -1.5 AND 2 AND PZ>0")
         << QStringLiteral(R"sql((("KM" NOT BETWEEN ? AND ?) AND ("PZ" > ?)))sql")
-        << QStringList{"-1.5", "2", "0"};
+        << QStringList{"-1.5", "2.0", "0"};
     QTest::newRow("IN") << QStringLiteral("Druh IN ('01', '05')")
                         << QStringLiteral(R"sql(("Druh" IN (?, ?)))sql") << QStringList{"'01'", "'05'"};
     QTest::newRow("NOT IN numbers") << QStringLiteral("PZ not in (1,2)")
@@ -491,7 +491,7 @@ void TestFilter::invalidValue_data()
                                     << QStringLiteral("KM");
     QTest::newRow("logical as number")
         << QStringLiteral("PZ=True") << QStringLiteral("True") << QStringLiteral("PZ");
-    QTest::newRow("not a logical") << QStringLiteral("Odstraneno='ano'") << QStringLiteral("ano")
+    QTest::newRow("not a logical") << QStringLiteral("Odstraneno='snad'") << QStringLiteral("snad")
                                    << QStringLiteral("Odstraneno");
     QTest::newRow("logical as text") << QStringLiteral("Druh=false") << QStringLiteral("false")
                                      << QStringLiteral("Druh");

@@ -104,6 +104,8 @@ private slots:
     void exportText();
     void czechTexts();
     void incrementalSearch();
+    void incrementalSearchCzech_data();
+    void incrementalSearchCzech();
 
 private:
     void show(const QString &table, const QString &order);
@@ -643,6 +645,55 @@ void tst_DataGrid::incrementalSearch()
     m_grid->setSortKeys({SortKey{QStringLiteral("ZAVADA"), false}});
     QVERIFY(m_grid->incrementalSearch(zavada, QStringLiteral("VÝM")));
     QCOMPARE(m_table->fieldByName(QStringLiteral("IN")).asInteger(), 104);
+}
+
+void tst_DataGrid::incrementalSearchCzech_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found"); // empty: nothing found
+
+    for (const bool sorted : {false, true}) {
+        const char *order = sorted ? "sorted" : "unsorted";
+        QTest::addRow("%s z after alej", order) << sorted << "z"
+                                                << "Zelená";
+        QTest::addRow("%s ch", order) << sorted << "ch"
+                                      << "chodník";
+        QTest::addRow("%s c may start ch", order) << sorted << "c"
+                                                  << "chodník";
+        QTest::addRow("%s č is a letter of its own", order) << sorted << "č"
+                                                            << "Čáslav";
+        QTest::addRow("%s accents ignored", order) << sorted << "bŘi"
+                                                   << "bříza";
+        QTest::addRow("%s ř is not r", order) << sorted << "bri"
+                                              << "";
+    }
+}
+
+void tst_DataGrid::incrementalSearchCzech()
+{
+    QFETCH(bool, sorted);
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    // Byte order puts the capitals first; a halving that ignores case over it misses "Zelená".
+    insertRows(m_fx->deva(), QStringLiteral("Os"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")},
+               {{"03", "alej"},
+                {"04", "bříza"},
+                {"05", "Zelená"},
+                {"06", "chodník"},
+                {"07", "Čáslav"},
+                {"08", "žlab"},
+                {"09", "dub"},
+                {"10", "hrad"}});
+    show(QStringLiteral("Os"), QStringLiteral("OS"));
+    const int name = m_grid->columnOf(QStringLiteral("STREDISKO"));
+    if (sorted)
+        m_grid->setSortKeys({SortKey{QStringLiteral("STREDISKO"), false}});
+    QVERIFY(m_table->locate(QStringLiteral("STREDISKO"), {QStringLiteral("alej")}));
+    m_grid->setCurrentCell(m_grid->view()->currentIndex().row(), name);
+    QCOMPARE(m_grid->incrementalSearch(name, typed), !found.isEmpty());
+    QCOMPARE(m_table->fieldByName(QStringLiteral("STREDISKO")).asString(),
+             found.isEmpty() ? QStringLiteral("alej") : found);
 }
 
 QTEST_MAIN(tst_DataGrid)
