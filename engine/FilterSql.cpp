@@ -1,7 +1,9 @@
 #include "FilterSql.h"
 
 #include "EngineError.h"
+#include "FilterExpr.h"
 #include "FilterNode.h"
+#include "MessageText.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -75,18 +77,26 @@ public:
     }
 
 private:
+    // Recursion follows the tree, whose height FilterExpr keeps within MaxFilterTreeHeight; a tree put
+    // together some other way is refused here rather than overflowing the stack.
     QString node(const FilterNode &n)
     {
+        struct Level
+        {
+            int &depth;
+            explicit Level(int &d) : depth(++d) {}
+            ~Level() { --depth; }
+        } level(m_depth);
+        if (m_depth > MaxFilterTreeHeight)
+            throw EngineError(
+                ErrorCode::FilterSyntax,
+                QStringLiteral("Chybný filtr \"%1\": je vnořený příliš hluboko, nejvýše %2 úrovní.")
+                    .arg(messageExcerpt(m_text))
+                    .arg(MaxFilterNesting));
         switch (n.kind) {
         case FilterNode::Kind::And:
-        case FilterNode::Kind::Or: {
-            QStringList parts;
-            for (const auto &child : n.children)
-                parts.append(node(*child));
-            const QString glue =
-                n.kind == FilterNode::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
-            return QLatin1Char('(') + parts.join(glue) + QLatin1Char(')');
-        }
+        case FilterNode::Kind::Or:
+            return chain(n, 0, n.children.size());
         case FilterNode::Kind::Not:
             return QStringLiteral("(NOT ") + node(*n.children.front()) + QLatin1Char(')');
         case FilterNode::Kind::Compare:
@@ -95,6 +105,12 @@ private:
             return emptiness(column(n), n.negated);
         case FilterNode::Kind::Like: {
             const ColumnInfo c = column(n);
+            if (n.values.front().text.size() > FilterExpr::MaxLikePattern)
+                throw EngineError(
+                    ErrorCode::FilterSyntax,
+                    QStringLiteral("Chybný filtr \"%1\": vzor za LIKE je příliš dlouhý, nejvýše %2 znaků.")
+                        .arg(messageExcerpt(m_text))
+                        .arg(FilterExpr::MaxLikePattern));
             // The pattern is taken as written: % and _ are the person's wildcards, \ escapes them.
             return QStringLiteral("(%1 %2 %3 ESCAPE '\\')")
                 .arg(c.sqlName, n.negated ? QStringLiteral("NOT LIKE") : QStringLiteral("LIKE"),
@@ -112,6 +128,25 @@ private:
             return in(n);
         }
         return {};
+    }
+
+    // SQL reads a OR b OR c ... as a tree that leans one way, one level per term, and the database
+    // refuses trees past a height. A long chain is therefore written as halves of halves: a thousand
+    // terms are ten levels. Short chains stay flat and readable.
+    QString chain(const FilterNode &n, size_t from, size_t to)
+    {
+        constexpr size_t Flat = 8;
+        const QString glue =
+            n.kind == FilterNode::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+        if (to - from <= Flat) {
+            QStringList parts;
+            for (size_t i = from; i < to; ++i)
+                parts.append(node(*n.children[i]));
+            return QLatin1Char('(') + parts.join(glue) + QLatin1Char(')');
+        }
+        const size_t middle = from + (to - from) / 2;
+        const QString left = chain(n, from, middle);
+        return QLatin1Char('(') + left + glue + chain(n, middle, to) + QLatin1Char(')');
     }
 
     QString compare(const FilterNode &n)
@@ -196,7 +231,8 @@ private:
         std::optional<ColumnInfo> c = m_columns ? m_columns(n.field) : std::nullopt;
         if (!c)
             throw EngineError(ErrorCode::UnknownField,
-                              QStringLiteral("Neznámé pole \"%1\" ve filtru \"%2\".").arg(n.field, m_text));
+                              QStringLiteral("Neznámé pole \"%1\" ve filtru \"%2\".")
+                                  .arg(messageExcerpt(n.field), messageExcerpt(m_text)));
         if (c->sqlName.isEmpty())
             c->sqlName = quoteIdentifier(c->name.isEmpty() ? n.field : c->name);
         return *c;
@@ -214,9 +250,10 @@ private:
 
     [[noreturn]] void invalid(const FilterValue &value, const FilterNode &n, const QString &expected) const
     {
-        throw EngineError(ErrorCode::InvalidValue,
-                          QStringLiteral("Chybný filtr \"%1\": hodnota \"%2\" není %3 pro pole \"%4\".")
-                              .arg(m_text, value.text, expected, n.field));
+        throw EngineError(
+            ErrorCode::InvalidValue,
+            QStringLiteral("Chybný filtr \"%1\": hodnota \"%2\" není %3 pro pole \"%4\".")
+                .arg(messageExcerpt(m_text), messageExcerpt(value.text), expected, messageExcerpt(n.field)));
     }
 
     QVariant convert(const ColumnInfo &c, const FilterValue &value, const FilterNode &n) const
@@ -289,6 +326,7 @@ private:
     const ColumnResolver &m_columns;
     const Formats &m_formats;
     SqlFragment m_result;
+    int m_depth = 0;
 };
 
 } // namespace
