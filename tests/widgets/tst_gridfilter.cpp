@@ -124,7 +124,7 @@ void tst_GridFilter::translation_data()
                               << "Silnice ne jako 'I/%'" << QList<int>{103, 106};
     QTest::newRow("or") << column("KM", "km", FieldType::Number, {cond(O::Less, 1.0), cond(O::Greater, 5.0)},
                                   true)
-                        << "(KM<1 OR KM>5)"
+                        << "KM<1 OR KM>5"
                         << "(km menší než < 1 nebo km větší než > 5)" << QList<int>{103, 104};
     QTest::newRow("and negated") << column("KM", "km", FieldType::Number,
                                            {cond(O::GreaterEqual, 1.0), cond(O::Less, 4.0)}, false, true)
