@@ -6,8 +6,10 @@
 
 namespace lerk {
 
-// How deep parentheses and NOT may nest in a filter (FilterExpr::MaxNesting).
-inline constexpr int MaxFilterNesting = 256;
+// How deep parentheses and NOT may nest in a filter (FilterExpr::MaxNesting). The bound is the
+// database's: SQLite's SQL parser holds at most about a hundred open groups, and a filter within this
+// limit is written so that it fits there, beside the statement around it.
+inline constexpr int MaxFilterNesting = 64;
 // No parsed filter's tree is higher: each level of nesting adds at most an OR, an AND and a NOT. Built
 // trees are held to it too, so that everything walking a tree by recursion has a bounded stack.
 inline constexpr int MaxFilterTreeHeight = 3 * MaxFilterNesting + 4;
