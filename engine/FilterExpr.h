@@ -28,9 +28,10 @@ namespace lerk {
 //
 // Limits: parentheses and NOT nest at most MaxNesting deep, and a LIKE pattern has at most
 // MaxLikePattern characters; beyond either the filter is refused with a Czech message, never by a
-// crash or by the database's own error. Within them every filter runs: the nesting limit is what the
-// database's SQL parser takes (see MaxFilterNesting). A chain of ANDs or ORs is no nesting:
-// a OR b OR ... of any length is one node with many children, and its SQL stays shallow.
+// crash or by the database's own error. The nesting limit is what the database's SQL parser takes
+// (see MaxFilterNesting); the rare filter within it whose SQL would still not fit (groups deep on
+// several sides at once) is refused by toSql() with the same message. A chain of ANDs or ORs is no
+// nesting: a OR b OR ... of any length is one node with many children, and its SQL stays shallow.
 class FilterExpr
 {
 public:
