@@ -583,6 +583,10 @@ void TestFilter::selectsRows_data()
     QTest::newRow("LIKE escaped underscore") << QStringLiteral(R"(Druh LIKE 'a\_b')") << QStringList{"7"};
     QTest::newRow("LIKE underscore wildcard") << QStringLiteral("Druh LIKE 'a_b'") << QStringList{"7", "8"};
     QTest::newRow("NOT LIKE") << QStringLiteral("Druh NOT LIKE '0%'") << QStringList{"3", "6", "7", "8"};
+    // NOT is carried down into groups in the SQL; what is unknown stays unknown.
+    QTest::newRow("NOT over OR") << QStringLiteral("NOT (Odstraneno=True OR KM>5)") << QStringList{"2", "7"};
+    QTest::newRow("NOT over AND with NOT inside")
+        << QStringLiteral("NOT (Odstraneno=False AND NOT KM IS NULL)") << QStringList{"1", "3", "4", "5"};
     QTest::newRow("OR of groups")
         << QStringLiteral("(Odstraneno=False AND Silnice='II/*') OR (OS='03' AND NOT Odstraneno=True)")
         << QStringList{"2", "6"};
