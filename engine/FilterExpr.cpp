@@ -3,8 +3,11 @@
 #include "EngineError.h"
 #include "FilterNode.h"
 #include "FilterSql.h"
+#include "MessageText.h"
 
 #include <QList>
+#include <QLocale>
+#include <utility>
 
 namespace lerk {
 
@@ -63,8 +66,9 @@ public:
 private:
     [[noreturn]] void fail(const QString &what, int index) const
     {
-        throw EngineError(ErrorCode::FilterSyntax, QStringLiteral("Chybný filtr \"%1\": %2 (pozice %3).")
-                                                       .arg(m_text, what, QString::number(index + 1)));
+        throw EngineError(ErrorCode::FilterSyntax,
+                          QStringLiteral("Chybný filtr \"%1\": %2 (pozice %3).")
+                              .arg(messageExcerpt(m_text), what, QString::number(index + 1)));
     }
 
     [[noreturn]] void fail(const QString &what, const Token &at) const { fail(what, at.start); }
@@ -74,7 +78,7 @@ private:
     QString quoted(const Token &t) const
     {
         return t.type == Token::Type::End ? QStringLiteral("konec filtru")
-                                          : QLatin1Char('"') + written(t) + QLatin1Char('"');
+                                          : QLatin1Char('"') + messageExcerpt(written(t)) + QLatin1Char('"');
     }
 
     // --- lexing ---
@@ -94,14 +98,7 @@ private:
             if (c == QLatin1Char('\'')) {
                 i = readText(i, t);
             } else if (c == QLatin1Char('[')) {
-                const int close = int(m_text.indexOf(QLatin1Char(']'), i + 1));
-                if (close < 0)
-                    fail(QStringLiteral("neukončený název pole v hranatých závorkách"), i);
-                t.type = Token::Type::Name;
-                t.value = m_text.mid(i + 1, close - i - 1).trimmed();
-                if (t.value.isEmpty())
-                    fail(QStringLiteral("prázdný název pole v hranatých závorkách"), i);
-                i = close + 1;
+                i = readBracketedName(i, t);
             } else if (isDigit(c) || startsNumber(i)) {
                 i = readNumber(i, t);
             } else if (isNameStart(c)) {
@@ -149,6 +146,27 @@ private:
         m_tokens.append(end);
     }
 
+    // [name] with ]] standing for a ] inside.
+    int readBracketedName(int i, Token &t) const
+    {
+        const int n = int(m_text.size());
+        t.type = Token::Type::Name;
+        for (int j = i + 1; j < n; ++j) {
+            if (m_text.at(j) != QLatin1Char(']')) {
+                t.value += m_text.at(j);
+            } else if (j + 1 < n && m_text.at(j + 1) == QLatin1Char(']')) {
+                t.value += QLatin1Char(']');
+                ++j;
+            } else {
+                t.value = t.value.trimmed();
+                if (t.value.isEmpty())
+                    fail(QStringLiteral("prázdný název pole v hranatých závorkách"), i);
+                return j + 1;
+            }
+        }
+        fail(QStringLiteral("neukončený název pole v hranatých závorkách"), i);
+    }
+
     int readText(int i, Token &t) const
     {
         const int n = int(m_text.size());
@@ -192,12 +210,24 @@ private:
             while (end < n && isDigit(m_text.at(end)))
                 ++end;
         }
+        // An exponent: 1e20, 1.5E-3. A lone "e" stays part of a bad number below.
+        if (end < n && (m_text.at(end) == QLatin1Char('e') || m_text.at(end) == QLatin1Char('E'))) {
+            int digits = end + 1;
+            if (digits < n &&
+                (m_text.at(digits) == QLatin1Char('+') || m_text.at(digits) == QLatin1Char('-')))
+                ++digits;
+            if (digits < n && isDigit(m_text.at(digits))) {
+                end = digits;
+                while (end < n && isDigit(m_text.at(end)))
+                    ++end;
+            }
+        }
         // "12ab" or "1.2.3" is neither a number nor a name; saying so beats a puzzling later error.
         if (end < n && (isNamePart(m_text.at(end)) || m_text.at(end) == QLatin1Char('.'))) {
             int bad = end;
             while (bad < n && (isNamePart(m_text.at(bad)) || m_text.at(bad) == QLatin1Char('.')))
                 ++bad;
-            fail(QStringLiteral("chybné číslo \"%1\"").arg(m_text.mid(i, bad - i)), i);
+            fail(QStringLiteral("chybné číslo \"%1\"").arg(messageExcerpt(m_text.mid(i, bad - i))), i);
         }
         t.type = Token::Type::Number;
         t.value = m_text.mid(i, end - i);
@@ -221,6 +251,16 @@ private:
             return false;
         ++m_pos;
         return true;
+    }
+
+    // Parentheses and NOT nest by recursion; the limit keeps the stack, and the SQL made of the tree,
+    // within bounds whatever was typed or pasted.
+    void enterNesting(const Token &at)
+    {
+        if (++m_depth > FilterExpr::MaxNesting)
+            fail(QStringLiteral("příliš mnoho vnořených závorek nebo NOT, nejvýše %1 úrovní")
+                     .arg(FilterExpr::MaxNesting),
+                 at);
     }
 
     [[noreturn]] void failTrailing() const
@@ -253,11 +293,21 @@ private:
 
     std::unique_ptr<const FilterNode> parseNot()
     {
-        if (!accept("NOT"))
-            return parsePrimary();
-        auto node = std::make_unique<FilterNode>();
-        node->kind = FilterNode::Kind::Not;
-        node->children.push_back(parseNot());
+        const int depth = m_depth;
+        int nots = 0;
+        while (isKeyword(current(), "NOT")) {
+            enterNesting(current());
+            advance();
+            ++nots;
+        }
+        std::unique_ptr<const FilterNode> node = parsePrimary();
+        for (; nots > 0; --nots) {
+            auto outer = std::make_unique<FilterNode>();
+            outer->kind = FilterNode::Kind::Not;
+            outer->children.push_back(std::move(node));
+            node = std::move(outer);
+        }
+        m_depth = depth;
         return node;
     }
 
@@ -269,7 +319,9 @@ private:
             const Token &open = advance();
             if (current().type == Token::Type::RightParen)
                 fail(QStringLiteral("prázdné závorky"), open);
+            enterNesting(open);
             auto inner = parseOr();
+            --m_depth;
             if (current().type == Token::Type::End)
                 fail(QStringLiteral("chybí pravá závorka k levé závorce"), open);
             if (current().type != Token::Type::RightParen)
@@ -318,6 +370,7 @@ private:
                 advance();
                 node->kind = FilterNode::Kind::IsNull;
                 node->negated = node->op == FilterOp::NotEqual;
+                node->op = FilterOp::Equal; // the same node as IS [NOT] NULL
                 return node;
             }
             node->kind = FilterNode::Kind::Compare;
@@ -341,6 +394,10 @@ private:
             node->kind = FilterNode::Kind::Like;
             if (current().type != Token::Type::Text)
                 fail(QStringLiteral("za %1 má být vzor v apostrofech").arg(quoted(previous())), current());
+            if (current().value.size() > FilterExpr::MaxLikePattern)
+                fail(QStringLiteral("vzor za LIKE je příliš dlouhý, nejvýše %1 znaků")
+                         .arg(FilterExpr::MaxLikePattern),
+                     current());
             node->values.push_back(parseValue());
             return node;
         }
@@ -372,7 +429,7 @@ private:
             return node;
         }
 
-        const QString field = QLatin1Char('"') + written(fieldToken) + QLatin1Char('"');
+        const QString field = QLatin1Char('"') + messageExcerpt(written(fieldToken)) + QLatin1Char('"');
         if (t.type == Token::Type::Name)
             fail(QStringLiteral("neznámý operátor %1 za polem %2").arg(quoted(t), field), t);
         fail(QStringLiteral("za polem %1 chybí operátor (=, <>, <, <=, >, >=, IS, LIKE, BETWEEN, IN)")
@@ -426,6 +483,7 @@ private:
     const QString &m_text;
     QList<Token> m_tokens;
     qsizetype m_pos = 0;
+    int m_depth = 0;
 };
 
 void collectFieldNames(const FilterNode &node, QStringList &names)
@@ -436,7 +494,274 @@ void collectFieldNames(const FilterNode &node, QStringList &names)
         collectFieldNames(*child, names);
 }
 
+// Without recursion, so that any tree handed in can be measured before anything recurses over it.
+int treeHeight(const FilterNode &root)
+{
+    int height = 0;
+    std::vector<std::pair<const FilterNode *, int>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        height = std::max(height, level);
+        if (height > MaxFilterTreeHeight)
+            break;
+        for (const auto &child : node->children)
+            pending.emplace_back(child.get(), level + 1);
+    }
+    return height;
+}
+
+// --- writing a tree as text ---
+
+bool isBareName(const QString &name)
+{
+    if (name.isEmpty() || !isNameStart(name.front()))
+        return false;
+    for (const QChar c : name)
+        if (!isNamePart(c))
+            return false;
+    return !keywords().contains(name.toUpper());
+}
+
+QString fieldText(const QString &name)
+{
+    if (isBareName(name))
+        return name;
+    QString escaped = name;
+    escaped.replace(QLatin1Char(']'), QStringLiteral("]]"));
+    return QLatin1Char('[') + escaped + QLatin1Char(']');
+}
+
+QString valueText(const FilterValue &v)
+{
+    switch (v.kind) {
+    case FilterValue::Kind::Number:
+        return v.text;
+    case FilterValue::Kind::Logical:
+        return v.logical ? QStringLiteral("True") : QStringLiteral("False");
+    case FilterValue::Kind::Text:
+        break;
+    }
+    QString doubled = v.text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QString operatorText(FilterOp op)
+{
+    switch (op) {
+    case FilterOp::Equal:
+        return QStringLiteral("=");
+    case FilterOp::NotEqual:
+        return QStringLiteral("<>");
+    case FilterOp::Less:
+        return QStringLiteral("<");
+    case FilterOp::LessEqual:
+        return QStringLiteral("<=");
+    case FilterOp::Greater:
+        return QStringLiteral(">");
+    case FilterOp::GreaterEqual:
+        return QStringLiteral(">=");
+    }
+    return QStringLiteral("=");
+}
+
+bool isChain(const FilterNode &n)
+{
+    return n.kind == FilterNode::Kind::And || n.kind == FilterNode::Kind::Or;
+}
+
+QString nodeText(const FilterNode &n);
+
+// A chain inside a chain or under NOT keeps its parentheses, so the text parses to the same shape.
+QString operandText(const FilterNode &n)
+{
+    return isChain(n) ? QLatin1Char('(') + nodeText(n) + QLatin1Char(')') : nodeText(n);
+}
+
+QString nodeText(const FilterNode &n)
+{
+    const QString field = fieldText(n.field);
+    const QString no = n.negated ? QStringLiteral("NOT ") : QString();
+    switch (n.kind) {
+    case FilterNode::Kind::And:
+    case FilterNode::Kind::Or: {
+        QStringList parts;
+        for (const auto &child : n.children)
+            parts.append(operandText(*child));
+        return parts.join(n.kind == FilterNode::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
+    }
+    case FilterNode::Kind::Not:
+        return QStringLiteral("NOT ") + operandText(*n.children.front());
+    case FilterNode::Kind::Compare:
+        return field + operatorText(n.op) + valueText(n.values.front());
+    case FilterNode::Kind::IsNull:
+        return field + (n.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+    case FilterNode::Kind::Like:
+        return field + QLatin1Char(' ') + no + QStringLiteral("LIKE ") + valueText(n.values.front());
+    case FilterNode::Kind::Between:
+        return field + QLatin1Char(' ') + no + QStringLiteral("BETWEEN ") + valueText(n.values.at(0)) +
+               QStringLiteral(" AND ") + valueText(n.values.at(1));
+    case FilterNode::Kind::In: {
+        QStringList items;
+        for (const FilterValue &v : n.values)
+            items.append(valueText(v));
+        return field + QLatin1Char(' ') + no + QStringLiteral("IN (") + items.join(QStringLiteral(", ")) +
+               QLatin1Char(')');
+    }
+    }
+    return {};
+}
+
+bool sameValue(const FilterValue &a, const FilterValue &b)
+{
+    if (a.kind != b.kind)
+        return false;
+    return a.kind == FilterValue::Kind::Logical ? a.logical == b.logical : a.text == b.text;
+}
+
+std::unique_ptr<FilterNode> condition(FilterNode::Kind kind, const QString &field, bool negated)
+{
+    auto node = std::make_unique<FilterNode>();
+    node->kind = kind;
+    node->field = field;
+    node->negated = negated;
+    return node;
+}
+
+std::unique_ptr<const FilterNode> chain(FilterNode::Kind kind,
+                                        std::vector<std::unique_ptr<const FilterNode>> parts)
+{
+    std::erase(parts, nullptr);
+    if (parts.empty())
+        return nullptr;
+    if (parts.size() == 1)
+        return std::move(parts.front());
+    auto node = std::make_unique<FilterNode>();
+    node->kind = kind;
+    node->children = std::move(parts);
+    return node;
+}
+
 } // namespace
+
+namespace filter {
+
+FilterValue text(const QString &text)
+{
+    FilterValue v;
+    v.kind = FilterValue::Kind::Text;
+    v.text = text;
+    return v;
+}
+
+FilterValue number(double value)
+{
+    FilterValue v;
+    v.kind = FilterValue::Kind::Number;
+    v.text = QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
+    return v;
+}
+
+FilterValue integer(qlonglong value)
+{
+    FilterValue v;
+    v.kind = FilterValue::Kind::Number;
+    v.text = QString::number(value);
+    return v;
+}
+
+FilterValue logical(bool value)
+{
+    FilterValue v;
+    v.kind = FilterValue::Kind::Logical;
+    v.logical = value;
+    v.text = value ? QStringLiteral("True") : QStringLiteral("False");
+    return v;
+}
+
+std::unique_ptr<FilterNode> compare(const QString &field, FilterOp op, FilterValue value)
+{
+    auto node = condition(FilterNode::Kind::Compare, field, false);
+    node->op = op;
+    node->values.push_back(std::move(value));
+    return node;
+}
+
+std::unique_ptr<FilterNode> isNull(const QString &field, bool negated)
+{
+    return condition(FilterNode::Kind::IsNull, field, negated);
+}
+
+std::unique_ptr<FilterNode> like(const QString &field, const QString &pattern, bool negated)
+{
+    auto node = condition(FilterNode::Kind::Like, field, negated);
+    node->values.push_back(text(pattern));
+    return node;
+}
+
+std::unique_ptr<FilterNode> between(const QString &field, FilterValue low, FilterValue high, bool negated)
+{
+    auto node = condition(FilterNode::Kind::Between, field, negated);
+    node->values.push_back(std::move(low));
+    node->values.push_back(std::move(high));
+    return node;
+}
+
+std::unique_ptr<FilterNode> in(const QString &field, std::vector<FilterValue> values, bool negated)
+{
+    auto node = condition(FilterNode::Kind::In, field, negated);
+    node->values = std::move(values);
+    return node;
+}
+
+std::unique_ptr<FilterNode> negate(std::unique_ptr<const FilterNode> child)
+{
+    auto node = std::make_unique<FilterNode>();
+    node->kind = FilterNode::Kind::Not;
+    node->children.push_back(std::move(child));
+    return node;
+}
+
+std::unique_ptr<const FilterNode> all(std::vector<std::unique_ptr<const FilterNode>> parts)
+{
+    return chain(FilterNode::Kind::And, std::move(parts));
+}
+
+std::unique_ptr<const FilterNode> any(std::vector<std::unique_ptr<const FilterNode>> parts)
+{
+    return chain(FilterNode::Kind::Or, std::move(parts));
+}
+
+QString likeEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+bool sameTree(const FilterNode &a, const FilterNode &b)
+{
+    if (a.kind != b.kind || a.field != b.field || a.negated != b.negated ||
+        a.values.size() != b.values.size() || a.children.size() != b.children.size())
+        return false;
+    if (a.kind == FilterNode::Kind::Compare && a.op != b.op)
+        return false;
+    for (size_t i = 0; i < a.values.size(); ++i)
+        if (!sameValue(a.values[i], b.values[i]))
+            return false;
+    for (size_t i = 0; i < a.children.size(); ++i)
+        if (!sameTree(*a.children[i], *b.children[i]))
+            return false;
+    return true;
+}
+
+} // namespace filter
 
 FilterExpr::FilterExpr() = default;
 FilterExpr::~FilterExpr() = default;
@@ -450,6 +775,32 @@ FilterExpr FilterExpr::parse(const QString &text)
     if (!text.trimmed().isEmpty())
         expr.m_root = Parser(text).parse();
     return expr;
+}
+
+FilterExpr FilterExpr::fromTree(std::unique_ptr<const FilterNode> root)
+{
+    FilterExpr expr;
+    if (!root)
+        return expr;
+    if (treeHeight(*root) > MaxFilterTreeHeight)
+        throw EngineError(
+            ErrorCode::FilterSyntax,
+            QStringLiteral("Filtr je vnořený příliš hluboko, nejvýše %1 úrovní.").arg(MaxNesting));
+    expr.m_root = std::move(root);
+    expr.m_text = expr.toText();
+    return expr;
+}
+
+QString FilterExpr::toText() const
+{
+    return m_root ? nodeText(*m_root) : QString();
+}
+
+bool FilterExpr::operator==(const FilterExpr &other) const
+{
+    if (!m_root || !other.m_root)
+        return !m_root && !other.m_root;
+    return filter::sameTree(*m_root, *other.m_root);
 }
 
 QStringList FilterExpr::fieldNames() const

@@ -6,6 +6,14 @@
 
 namespace lerk {
 
+// How deep parentheses and NOT may nest in a filter (FilterExpr::MaxNesting). The bound is the
+// database's: SQLite's SQL parser holds at most about a hundred open groups, and a filter within this
+// limit is written so that it fits there, beside the statement around it.
+inline constexpr int MaxFilterNesting = 64;
+// No parsed filter's tree is higher: each level of nesting adds at most an OR, an AND and a NOT. Built
+// trees are held to it too, so that everything walking a tree by recursion has a bounded stack.
+inline constexpr int MaxFilterTreeHeight = 3 * MaxFilterNesting + 4;
+
 enum class FilterOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
 // A value as written in a filter. Its meaning (date, number, logical) is only known once the field it
@@ -50,5 +58,37 @@ struct FilterNode
 
     bool isCondition() const { return kind != Kind::And && kind != Kind::Or && kind != Kind::Not; }
 };
+
+// Building a filter from data instead of text, for callers that keep conditions typed (the grid's column
+// filters). Field names are bare, as the filter syntax names them; FilterExpr::fromTree() takes the result.
+namespace filter {
+
+FilterValue text(const QString &text);
+// The shortest literal that reads back as the same double; 1e20 and -0.5 included. Not for NaN or
+// infinity, which no filter can express (callers refuse them first).
+FilterValue number(double value);
+FilterValue integer(qlonglong value);
+FilterValue logical(bool value);
+
+std::unique_ptr<FilterNode> compare(const QString &field, FilterOp op, FilterValue value);
+std::unique_ptr<FilterNode> isNull(const QString &field, bool negated = false);
+// The pattern as LIKE reads it: % and _ are wildcards, \ escapes them.
+std::unique_ptr<FilterNode> like(const QString &field, const QString &pattern, bool negated = false);
+std::unique_ptr<FilterNode> between(const QString &field, FilterValue low, FilterValue high,
+                                    bool negated = false);
+std::unique_ptr<FilterNode> in(const QString &field, std::vector<FilterValue> values, bool negated = false);
+std::unique_ptr<FilterNode> negate(std::unique_ptr<const FilterNode> child);
+// AND and OR of the parts given: null parts are skipped, a single part is returned as it is, none gives
+// null.
+std::unique_ptr<const FilterNode> all(std::vector<std::unique_ptr<const FilterNode>> parts);
+std::unique_ptr<const FilterNode> any(std::vector<std::unique_ptr<const FilterNode>> parts);
+
+// Text with its LIKE wildcards and escape character escaped, so that LIKE matches it literally.
+QString likeEscaped(const QString &text);
+
+// Same structure, fields, operators and values; positions in a text do not count.
+bool sameTree(const FilterNode &a, const FilterNode &b);
+
+} // namespace filter
 
 } // namespace lerk

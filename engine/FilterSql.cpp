@@ -1,11 +1,16 @@
 #include "FilterSql.h"
 
 #include "EngineError.h"
+#include "FilterExpr.h"
 #include "FilterNode.h"
 #include "Value.h"
+#include "MessageText.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <unordered_map>
 
 namespace lerk {
 
@@ -29,6 +34,10 @@ std::optional<QString> prefixUpperBound(const QString &prefix)
     }
     return std::nullopt;
 }
+
+// Places of the SQL parser's stack left to the statement around a filter (SELECT ... WHERE, the other
+// filters it is combined with); the parser has about a hundred in all.
+constexpr int SqlDepthReserve = 16;
 
 const char *sqlOperator(FilterOp op)
 {
@@ -74,26 +83,125 @@ public:
     }
 
 private:
-    QString node(const FilterNode &n)
+    [[noreturn]] void tooDeep() const
     {
+        throw EngineError(
+            ErrorCode::FilterSyntax,
+            QStringLiteral("Chybný filtr \"%1\": příliš mnoho vnořených závorek nebo NOT, nejvýše %2 "
+                           "úrovní.")
+                .arg(messageExcerpt(m_text))
+                .arg(MaxFilterNesting));
+    }
+
+    // Recursion follows the tree, whose height FilterExpr keeps within MaxFilterTreeHeight; a tree put
+    // together some other way is refused here rather than overflowing the stack.
+    //
+    // NOT is carried down to the conditions (NOT (a AND b) is NOT a OR NOT b, NOT NOT a is a; both hold
+    // for unknown too), so that no NOT wraps a group in the SQL.
+    QString node(const FilterNode &n, bool negate = false)
+    {
+        struct Level
+        {
+            int &depth;
+            explicit Level(int &d) : depth(++d) {}
+            ~Level() { --depth; }
+        } level(m_depth);
+        if (m_depth > MaxFilterTreeHeight)
+            tooDeep();
         switch (n.kind) {
         case FilterNode::Kind::And:
-        case FilterNode::Kind::Or: {
-            QStringList parts;
-            for (const auto &child : n.children)
-                parts.append(node(*child));
-            const QString glue =
-                n.kind == FilterNode::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
-            return QLatin1Char('(') + parts.join(glue) + QLatin1Char(')');
-        }
+        case FilterNode::Kind::Or:
+            return chain(n, negate);
         case FilterNode::Kind::Not:
-            return QStringLiteral("(NOT ") + node(*n.children.front()) + QLatin1Char(')');
+            return node(*n.children.front(), !negate);
+        default:
+            break;
+        }
+        const QString positive = condition(n);
+        return negate ? QStringLiteral("(NOT ") + positive + QLatin1Char(')') : positive;
+    }
+
+    // The database's SQL parser holds every group that is still open, and gives up at about a hundred.
+    // A group written as the first operand is closed before its siblings are read, so the deepest
+    // child goes first: a filter nested n deep then needs about n places instead of 3n. Shallow
+    // groups keep the order they were written in. What still would not fit is refused here.
+    QString chain(const FilterNode &n, bool negate)
+    {
+        std::vector<const FilterNode *> children;
+        children.reserve(n.children.size());
+        for (const auto &child : n.children)
+            children.push_back(child.get());
+        constexpr int Shallow = 4;
+        if (std::any_of(children.begin(), children.end(),
+                        [this](const FilterNode *c) { return height(*c) > Shallow; }))
+            std::stable_sort(
+                children.begin(), children.end(),
+                [this](const FilterNode *a, const FilterNode *b) { return height(*a) > height(*b); });
+        const bool isAnd = (n.kind == FilterNode::Kind::And) != negate;
+        return chain(children, 0, children.size(), isAnd ? QStringLiteral(" AND ") : QStringLiteral(" OR "),
+                     negate);
+    }
+
+    // SQL reads a OR b OR c ... as a tree that leans one way, one level per term, and the database
+    // refuses trees past a height. A long chain is therefore written as halves of halves: a thousand
+    // terms are ten levels. Short chains stay flat and readable.
+    QString chain(const std::vector<const FilterNode *> &children, size_t from, size_t to,
+                  const QString &glue, bool negate)
+    {
+        constexpr size_t Flat = 8;
+        QStringList parts;
+        if (to - from <= Flat) {
+            for (size_t i = from; i < to; ++i)
+                parts.append(operand(i == from, [&] { return node(*children[i], negate); }));
+        } else {
+            const size_t middle = from + (to - from) / 2;
+            parts.append(operand(true, [&] { return chain(children, from, middle, glue, negate); }));
+            parts.append(operand(false, [&] { return chain(children, middle, to, glue, negate); }));
+        }
+        return QLatin1Char('(') + parts.join(glue) + QLatin1Char(')');
+    }
+
+    // Writes one operand of a group, counting the places the SQL parser holds meanwhile: the group's
+    // parenthesis, and for a later operand also the earlier ones and the operator.
+    template <typename Write> QString operand(bool first, Write write)
+    {
+        const int places = first ? 1 : 3;
+        m_sqlDepth += places;
+        if (m_sqlDepth > MaxFilterNesting + SqlDepthReserve)
+            tooDeep();
+        QString out = write();
+        m_sqlDepth -= places;
+        return out;
+    }
+
+    int height(const FilterNode &n)
+    {
+        if (n.isCondition())
+            return 1;
+        if (const auto known = m_heights.find(&n); known != m_heights.end())
+            return known->second;
+        int h = 0;
+        for (const auto &child : n.children)
+            h = std::max(h, height(*child));
+        m_heights.emplace(&n, h + 1);
+        return h + 1;
+    }
+
+    QString condition(const FilterNode &n)
+    {
+        switch (n.kind) {
         case FilterNode::Kind::Compare:
             return compare(n);
         case FilterNode::Kind::IsNull:
             return emptiness(column(n), n.negated);
         case FilterNode::Kind::Like: {
             const ColumnInfo c = column(n);
+            if (n.values.front().text.size() > FilterExpr::MaxLikePattern)
+                throw EngineError(
+                    ErrorCode::FilterSyntax,
+                    QStringLiteral("Chybný filtr \"%1\": vzor za LIKE je příliš dlouhý, nejvýše %2 znaků.")
+                        .arg(messageExcerpt(m_text))
+                        .arg(FilterExpr::MaxLikePattern));
             // The pattern is taken as written: % and _ are the person's wildcards, \ escapes them.
             return QStringLiteral("(%1 %2 %3 ESCAPE '\\')")
                 .arg(c.sqlName, n.negated ? QStringLiteral("NOT LIKE") : QStringLiteral("LIKE"),
@@ -109,6 +217,8 @@ private:
         }
         case FilterNode::Kind::In:
             return in(n);
+        default:
+            break;
         }
         return {};
     }
@@ -195,7 +305,8 @@ private:
         std::optional<ColumnInfo> c = m_columns ? m_columns(n.field) : std::nullopt;
         if (!c)
             throw EngineError(ErrorCode::UnknownField,
-                              QStringLiteral("Neznámé pole \"%1\" ve filtru \"%2\".").arg(n.field, m_text));
+                              QStringLiteral("Neznámé pole \"%1\" ve filtru \"%2\".")
+                                  .arg(messageExcerpt(n.field), messageExcerpt(m_text)));
         if (c->sqlName.isEmpty())
             c->sqlName = quoteIdentifier(c->name.isEmpty() ? n.field : c->name);
         return *c;
@@ -213,9 +324,10 @@ private:
 
     [[noreturn]] void invalid(const FilterValue &value, const FilterNode &n, const QString &expected) const
     {
-        throw EngineError(ErrorCode::InvalidValue,
-                          QStringLiteral("Chybný filtr \"%1\": hodnota \"%2\" není %3 pro pole \"%4\".")
-                              .arg(m_text, value.text, expected, n.field));
+        throw EngineError(
+            ErrorCode::InvalidValue,
+            QStringLiteral("Chybný filtr \"%1\": hodnota \"%2\" není %3 pro pole \"%4\".")
+                .arg(messageExcerpt(m_text), messageExcerpt(value.text), expected, messageExcerpt(n.field)));
     }
 
     // A value compared with a column gets the column's stored form, read by the same rules as what a
@@ -264,6 +376,9 @@ private:
     const ColumnResolver &m_columns;
     const Formats &m_formats;
     SqlFragment m_result;
+    int m_depth = 0;    // tree levels being written
+    int m_sqlDepth = 0; // places the SQL parser holds for the groups being written
+    std::unordered_map<const FilterNode *, int> m_heights;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "FilterExpr.h"
 #include "LocalSqlParser.h"
 #include "LocalSqlValues.h"
+#include "MessageText.h"
 #include "Session.h"
 
 #include <QAtomicInt>
@@ -135,7 +136,8 @@ public:
         } catch (const EngineError &e) {
             if (e.code() == ErrorCode::SqlSyntax || e.isSilent())
                 throw;
-            throw EngineError(e.code(), QStringLiteral("%1 Příkaz: %2").arg(e.message(), m_statement));
+            throw EngineError(e.code(),
+                              QStringLiteral("%1 Příkaz: %2").arg(e.message(), messageExcerpt(m_statement)));
         }
     }
 

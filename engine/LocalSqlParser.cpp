@@ -1,6 +1,7 @@
 #include "LocalSqlParser.h"
 
 #include "EngineError.h"
+#include "MessageText.h"
 
 namespace lerk::localsql {
 
@@ -99,7 +100,7 @@ private:
     {
         if (t.type == Token::Type::End)
             return QStringLiteral("konec příkazu");
-        return QLatin1Char('"') + m_text.mid(t.start, t.end - t.start) + QLatin1Char('"');
+        return QLatin1Char('"') + messageExcerpt(m_text.mid(t.start, t.end - t.start)) + QLatin1Char('"');
     }
 
     // --- lexing ---
@@ -526,7 +527,8 @@ QString syntaxMessage(const QString &statement, const QString &what)
 {
     // A reason quoted from another message (a filter's) brings its own full stop.
     return QStringLiteral("Chybný příkaz SQL \"%1\": %2%3")
-        .arg(statement, what, what.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
+        .arg(messageExcerpt(statement), what,
+             what.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
 }
 
 Statement parseStatement(const QString &text)

@@ -760,9 +760,9 @@ void DataGrid::applyView()
             order << k;
     }
     FilterExpr expr;
-    const QString text = filterExpression();
     try {
-        expr = FilterExpr::parse(text);
+        if (m_filter.isActive() && m_dataSet)
+            expr = m_filter.toFilter(m_dataSet->session().formats(), Clock::today());
         if (!postEdits())
             return;
         m_applyingView = true;
@@ -892,7 +892,12 @@ QString DataGrid::filterExpression() const
 {
     if (!m_filter.isActive() || m_filter.isEmpty() || !m_dataSet)
         return {};
-    return m_filter.expression(m_dataSet->session().formats(), Clock::today());
+    try {
+        return m_filter.expression(m_dataSet->session().formats(), Clock::today());
+    } catch (const EngineError &) {
+        // Applying such a filter failed and switched it off, so the grid shows every row.
+        return {};
+    }
 }
 
 QString DataGrid::filterText() const

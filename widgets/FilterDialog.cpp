@@ -108,8 +108,11 @@ std::optional<FilterCondition> FilterDialog::condition(int row, QString *error) 
         return std::nullopt;
     FilterCondition c;
     c.op = FilterOperator(opValue);
+    // An empty value of a number, date or logical column means "empty" to = and <>; to the other
+    // operators it means nothing, and is refused rather than read as 0 or as no condition.
+    const bool blankAllowed = c.op == FilterOperator::Equal || c.op == FilterOperator::NotEqual;
     auto read = [&](const QString &text, QVariant *out) {
-        if (text.trimmed().isEmpty() && m_filter.type != FieldType::Text) {
+        if (text.trimmed().isEmpty() && m_filter.type != FieldType::Text && blankAllowed) {
             *out = QVariant();
             return true;
         }
@@ -131,6 +134,8 @@ std::optional<FilterCondition> FilterDialog::condition(int row, QString *error) 
         return c;
     case -1:
         for (const QString &part : w.value->text().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (m_filter.type != FieldType::Text && part.trimmed().isEmpty())
+                continue; // "1; ;2"
             QVariant v;
             if (!read(m_filter.type == FieldType::Text ? part.trimmed() : part, &v))
                 return std::nullopt;

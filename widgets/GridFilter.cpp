@@ -1,130 +1,150 @@
 #include "GridFilter.h"
 
+#include "EngineError.h"
+#include "FilterNode.h"
 #include "GridTexts.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace lerk {
 
 namespace {
-
-QString quoted(const QString &text)
-{
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
-
-// A person's text inside a LIKE pattern: the engine's LIKE escapes with a backslash.
-QString likeEscaped(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
-QString literal(const QVariant &value, FieldType type, const Formats &formats)
-{
-    switch (type) {
-    case FieldType::Text:
-        return quoted(value.toString());
-    case FieldType::Date:
-        return quoted(formats.formatDate(value.toDate()));
-    case FieldType::Time:
-        return quoted(formats.formatTime(value.toTime()));
-    case FieldType::Logical:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case FieldType::Number:
-        return QString::number(value.toDouble(), 'g', 15);
-    default:
-        return QString::number(value.toLongLong());
-    }
-}
 
 QDate mondayOf(const QDate &d)
 {
     return d.addDays(1 - d.dayOfWeek());
 }
 
-QString conditionExpression(const ColumnFilter &c, const FilterCondition &f, const Formats &formats,
-                            const QDate &today)
+[[noreturn]] void missingValue(const ColumnFilter &c)
+{
+    throw EngineError(
+        ErrorCode::InvalidValue,
+        QStringLiteral("Filtr sloupce „%1“ nemá hodnotu, se kterou by porovnával.").arg(c.caption));
+}
+
+// A typed value of the column as a literal of the filter syntax. Dates and times are written as the
+// filter syntax reads them: in the workstation's formats, in apostrophes.
+FilterValue literal(const ColumnFilter &c, const QVariant &value, const Formats &formats)
+{
+    if (value.isNull() && c.type != FieldType::Text)
+        missingValue(c);
+    switch (c.type) {
+    case FieldType::Text:
+        return filter::text(value.toString());
+    case FieldType::Date:
+        if (!value.toDate().isValid())
+            missingValue(c);
+        return filter::text(formats.formatDate(value.toDate()));
+    case FieldType::Time:
+        if (!value.toTime().isValid())
+            missingValue(c);
+        return filter::text(formats.formatTime(value.toTime()));
+    case FieldType::Logical:
+        return filter::logical(value.toBool());
+    case FieldType::Number: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            missingValue(c);
+        return filter::number(d);
+    }
+    default:
+        return filter::integer(value.toLongLong());
+    }
+}
+
+bool isBlank(const ColumnFilter &c, const QVariant &value)
+{
+    return value.isNull() || (c.type == FieldType::Text && value.toString().isEmpty());
+}
+
+// A text ending in * would be a prefix match in the engine's "=" and IN; LIKE takes it literally.
+bool isStarText(const ColumnFilter &c, const QVariant &value)
+{
+    return c.type == FieldType::Text && value.toString().endsWith(QLatin1Char('*'));
+}
+
+std::unique_ptr<const FilterNode> inNode(const ColumnFilter &c, const FilterCondition &f,
+                                         const Formats &formats)
+{
+    const bool negated = f.op == FilterOperator::NotIn;
+    std::vector<FilterValue> plain;
+    std::vector<std::unique_ptr<const FilterNode>> starred;
+    for (const QVariant &v : f.values) {
+        if (isStarText(c, v))
+            starred.push_back(filter::like(c.field, filter::likeEscaped(v.toString()), negated));
+        else
+            // '' in an IN list stands for an empty field, whatever the column's type.
+            plain.push_back(isBlank(c, v) ? filter::text(QString()) : literal(c, v, formats));
+    }
+    if (plain.empty() && starred.empty())
+        missingValue(c);
+    std::vector<std::unique_ptr<const FilterNode>> parts;
+    if (!plain.empty())
+        parts.push_back(filter::in(c.field, std::move(plain), negated));
+    for (auto &s : starred)
+        parts.push_back(std::move(s));
+    return negated ? filter::all(std::move(parts)) : filter::any(std::move(parts));
+}
+
+std::unique_ptr<const FilterNode> conditionNode(const ColumnFilter &c, const FilterCondition &f,
+                                                const Formats &formats, const QDate &today)
 {
     const QString &n = c.field;
-    auto lit = [&](const QVariant &v) { return literal(v, c.type, formats); };
-    // A text ending in * would be a prefix match in the engine's "="; LIKE takes it literally.
-    const bool starText = c.type == FieldType::Text && f.value.toString().endsWith(QLatin1Char('*'));
-    const bool blankText = c.type == FieldType::Text && f.value.toString().isEmpty();
+    auto lit = [&](const QVariant &v) { return literal(c, v, formats); };
+    auto text = [&] { return filter::likeEscaped(f.value.toString()); };
+    using O = FilterOperator;
     switch (f.op) {
-    case FilterOperator::Equal:
-        if (f.value.isNull() || blankText)
-            return n + QStringLiteral(" IS NULL");
-        if (starText)
-            return n + QStringLiteral(" LIKE ") + quoted(likeEscaped(f.value.toString()));
-        return n + QLatin1Char('=') + lit(f.value);
-    case FilterOperator::NotEqual:
-        if (f.value.isNull() || blankText)
-            return n + QStringLiteral(" IS NOT NULL");
-        if (starText)
-            return n + QStringLiteral(" NOT LIKE ") + quoted(likeEscaped(f.value.toString()));
-        return n + QStringLiteral("<>") + lit(f.value);
-    case FilterOperator::Less:
-        return n + QLatin1Char('<') + lit(f.value);
-    case FilterOperator::LessEqual:
-        return n + QStringLiteral("<=") + lit(f.value);
-    case FilterOperator::Greater:
-        return n + QLatin1Char('>') + lit(f.value);
-    case FilterOperator::GreaterEqual:
-        return n + QStringLiteral(">=") + lit(f.value);
-    case FilterOperator::Like:
-        return n + QStringLiteral(" LIKE ") + quoted(f.value.toString());
-    case FilterOperator::NotLike:
-        return n + QStringLiteral(" NOT LIKE ") + quoted(f.value.toString());
-    case FilterOperator::Between:
-        return n + QStringLiteral(" BETWEEN ") + lit(f.value) + QStringLiteral(" AND ") + lit(f.value2);
-    case FilterOperator::NotBetween:
-        return n + QStringLiteral(" NOT BETWEEN ") + lit(f.value) + QStringLiteral(" AND ") + lit(f.value2);
-    case FilterOperator::In:
-    case FilterOperator::NotIn: {
-        QStringList items;
-        for (const QVariant &v : f.values)
-            items << lit(v);
-        return n + (f.op == FilterOperator::In ? QStringLiteral(" IN (") : QStringLiteral(" NOT IN (")) +
-               items.join(QStringLiteral(", ")) + QLatin1Char(')');
+    case O::Equal:
+    case O::NotEqual: {
+        const bool negated = f.op == O::NotEqual;
+        if (isBlank(c, f.value))
+            return filter::isNull(n, negated);
+        if (isStarText(c, f.value))
+            return filter::like(n, text(), negated);
+        return filter::compare(n, negated ? FilterOp::NotEqual : FilterOp::Equal, lit(f.value));
     }
-    case FilterOperator::Blank:
-        return n + QStringLiteral(" IS NULL");
-    case FilterOperator::NotBlank:
-        return n + QStringLiteral(" IS NOT NULL");
-    case FilterOperator::BeginsWith:
-        return n + QStringLiteral(" LIKE ") + quoted(likeEscaped(f.value.toString()) + QLatin1Char('%'));
-    case FilterOperator::NotBeginsWith:
-        return n + QStringLiteral(" NOT LIKE ") + quoted(likeEscaped(f.value.toString()) + QLatin1Char('%'));
-    case FilterOperator::EndsWith:
-        return n + QStringLiteral(" LIKE ") + quoted(QLatin1Char('%') + likeEscaped(f.value.toString()));
-    case FilterOperator::NotEndsWith:
-        return n + QStringLiteral(" NOT LIKE ") + quoted(QLatin1Char('%') + likeEscaped(f.value.toString()));
-    case FilterOperator::Contains:
-        return n + QStringLiteral(" LIKE ") +
-               quoted(QLatin1Char('%') + likeEscaped(f.value.toString()) + QLatin1Char('%'));
-    case FilterOperator::NotContains:
-        return n + QStringLiteral(" NOT LIKE ") +
-               quoted(QLatin1Char('%') + likeEscaped(f.value.toString()) + QLatin1Char('%'));
+    case O::Less:
+        return filter::compare(n, FilterOp::Less, lit(f.value));
+    case O::LessEqual:
+        return filter::compare(n, FilterOp::LessEqual, lit(f.value));
+    case O::Greater:
+        return filter::compare(n, FilterOp::Greater, lit(f.value));
+    case O::GreaterEqual:
+        return filter::compare(n, FilterOp::GreaterEqual, lit(f.value));
+    case O::Like:
+    case O::NotLike:
+        return filter::like(n, f.value.toString(), f.op == O::NotLike);
+    case O::Between:
+    case O::NotBetween:
+        return filter::between(n, lit(f.value), lit(f.value2), f.op == O::NotBetween);
+    case O::In:
+    case O::NotIn:
+        return inNode(c, f, formats);
+    case O::Blank:
+    case O::NotBlank:
+        return filter::isNull(n, f.op == O::NotBlank);
+    case O::BeginsWith:
+    case O::NotBeginsWith:
+        return filter::like(n, text() + QLatin1Char('%'), f.op == O::NotBeginsWith);
+    case O::EndsWith:
+    case O::NotEndsWith:
+        return filter::like(n, QLatin1Char('%') + text(), f.op == O::NotEndsWith);
+    case O::Contains:
+    case O::NotContains:
+        return filter::like(n, QLatin1Char('%') + text() + QLatin1Char('%'), f.op == O::NotContains);
     default:
         break;
     }
     const auto [from, to] = GridFilter::period(f.op, today);
-    auto date = [&](const QDate &d) { return quoted(formats.formatDate(d)); };
+    auto date = [&](const QDate &d) { return filter::text(formats.formatDate(d)); };
     if (!from.isValid())
-        return n + QLatin1Char('<') + date(to);
+        return filter::compare(n, FilterOp::Less, date(to));
     if (!to.isValid())
-        return n + QLatin1Char('>') + date(from);
+        return filter::compare(n, FilterOp::Greater, date(from));
     if (from == to)
-        return n + QLatin1Char('=') + date(from);
-    return n + QStringLiteral(" BETWEEN ") + date(from) + QStringLiteral(" AND ") + date(to);
+        return filter::compare(n, FilterOp::Equal, date(from));
+    return filter::between(n, date(from), date(to));
 }
 
 QString conditionText(const ColumnFilter &c, const FilterCondition &f, const Formats &formats)
@@ -200,11 +220,22 @@ void GridFilter::removeColumn(const QString &field)
     setColumn(none);
 }
 
+std::unique_ptr<const FilterNode> GridFilter::columnNode(const ColumnFilter &column, const Formats &formats,
+                                                         const QDate &today)
+{
+    std::vector<std::unique_ptr<const FilterNode>> parts;
+    for (const FilterCondition &f : column.conditions)
+        parts.push_back(conditionNode(column, f, formats, today));
+    std::unique_ptr<const FilterNode> joined =
+        column.orJoin ? filter::any(std::move(parts)) : filter::all(std::move(parts));
+    if (joined && column.negated)
+        return filter::negate(std::move(joined));
+    return joined;
+}
+
 QString GridFilter::columnExpression(const ColumnFilter &column, const Formats &formats, const QDate &today)
 {
-    return joinColumn(
-        column, QStringLiteral(" AND "), QStringLiteral(" OR "), QStringLiteral("NOT "),
-        [&](const FilterCondition &f) { return conditionExpression(column, f, formats, today); });
+    return FilterExpr::fromTree(columnNode(column, formats, today)).toText();
 }
 
 QString GridFilter::columnText(const ColumnFilter &column, const Formats &formats)
@@ -215,15 +246,17 @@ QString GridFilter::columnText(const ColumnFilter &column, const Formats &format
                       [&](const FilterCondition &f) { return conditionText(column, f, formats); });
 }
 
+FilterExpr GridFilter::toFilter(const Formats &formats, const QDate &today) const
+{
+    std::vector<std::unique_ptr<const FilterNode>> parts;
+    for (const ColumnFilter &c : m_columns)
+        parts.push_back(columnNode(c, formats, today));
+    return FilterExpr::fromTree(filter::all(std::move(parts)));
+}
+
 QString GridFilter::expression(const Formats &formats, const QDate &today) const
 {
-    QStringList parts;
-    for (const ColumnFilter &c : m_columns) {
-        QString e = columnExpression(c, formats, today);
-        // Columns are AND-ed, so a column of one OR-less condition needs no parentheses of its own.
-        parts << e;
-    }
-    return parts.join(QStringLiteral(" AND "));
+    return toFilter(formats, today).toText();
 }
 
 QString GridFilter::text(const Formats &formats) const
@@ -454,7 +487,8 @@ std::optional<QVariant> GridFilter::parseValue(const QString &input, FieldType t
         double d = QLocale(QLocale::Czech).toDouble(text, &ok);
         if (!ok)
             d = QLocale::c().toDouble(text, &ok);
-        return ok ? std::optional<QVariant>(d) : std::nullopt;
+        // "inf" and "nan" read as numbers but compare with nothing a field holds.
+        return ok && std::isfinite(d) ? std::optional<QVariant>(d) : std::nullopt;
     }
     default: {
         bool ok = false;

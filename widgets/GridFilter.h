@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldType.h"
+#include "FilterExpr.h"
 #include "Formats.h"
 
 #include <QDate>
@@ -79,8 +80,9 @@ struct ColumnFilter
     bool negated = false;
 };
 
-// The grid's own filter, kept as data: typed conditions per column. It hands out an engine filter
-// expression over bare field names and a readable Czech form, and is never parsed back from either.
+// The grid's own filter, kept as data: typed conditions per column. It hands the engine a filter tree
+// built from those conditions, and out of the same conditions writes the engine's filter text over bare
+// field names (for windows that keep it) and a readable Czech form; it is never parsed back from either.
 class GridFilter
 {
 public:
@@ -95,12 +97,19 @@ public:
     void removeColumn(const QString &field);
     void clear() { m_columns.clear(); }
 
-    // Engine filter syntax, e.g. "DRUH='05' AND (KM>=1 OR KM IS NULL)"; empty for no restriction.
-    // Date periods are resolved against today. Independent of isActive().
+    // The engine's filter over bare field names, built as a tree; empty for no restriction. Date periods
+    // are resolved against today. Independent of isActive(). Throws EngineError(InvalidValue) for a
+    // condition that lacks the value it compares with (a comparison with an empty number).
+    FilterExpr toFilter(const Formats &formats, const QDate &today) const;
+    // toFilter() as text, e.g. "DRUH='05' AND (KM>=1 OR KM IS NULL)" or "[IN]>=103"; parses back to
+    // the same tree. Throws as toFilter().
     QString expression(const Formats &formats, const QDate &today) const;
     // Readable form with captions and Czech operator texts, e.g. "Druh rovná se '05' a Datum je dnes".
     QString text(const Formats &formats) const;
 
+    // One column's conditions as a tree; null when it has none.
+    static std::unique_ptr<const FilterNode> columnNode(const ColumnFilter &column, const Formats &formats,
+                                                        const QDate &today);
     static QString columnExpression(const ColumnFilter &column, const Formats &formats, const QDate &today);
     static QString columnText(const ColumnFilter &column, const Formats &formats);
 

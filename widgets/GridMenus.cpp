@@ -125,7 +125,7 @@ void DataGrid::showFilterMenu(int c, const QPoint &globalPos)
     QVariantList values;
     try {
         if (others.isActive() && !others.isEmpty())
-            view = FilterExpr::parse(others.expression(m_dataSet->session().formats(), Clock::today()));
+            view = others.toFilter(m_dataSet->session().formats(), Clock::today());
         constexpr int Limit = 500;
         values = GridSummaries::distinctValues(*m_dataSet, field, view, Limit, &hasBlank);
         // In the order a person reads the column (Czech for names and descriptions).

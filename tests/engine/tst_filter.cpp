@@ -1,5 +1,6 @@
 #include "EngineError.h"
 #include "FilterExpr.h"
+#include "FilterNode.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -7,6 +8,8 @@
 #include <QtTest>
 
 using namespace lerk;
+
+Q_DECLARE_METATYPE(lerk::FilterExpr)
 
 namespace {
 
@@ -93,8 +96,24 @@ private slots:
     void invalidValue();
     void selectsRows_data();
     void selectsRows();
+    void nestingHasALimit_data();
+    void nestingHasALimit();
+    void longChainsStayFlat_data();
+    void longChainsStayFlat();
+    void longTextsAreCutInMessages();
+    void likePatternHasALimit();
+    void builtTreeTooDeepIsRefused();
+    void treeWrittenAsTextParsesBack_data();
+    void treeWrittenAsTextParsesBack();
+    void textParsesBackToTheSameTree_data();
+    void textParsesBackToTheSameTree();
+    void differentTreesDiffer_data();
+    void differentTreesDiffer();
 
 private:
+    // CISLO of the sample rows the filter selects, in order, asked of the database itself.
+    QStringList select(const QString &filter);
+
     QString m_connection = QStringLiteral("tst_filter_%1").arg(quintptr(this));
 };
 
@@ -190,8 +209,8 @@ void TestFilter::generatesSql_data()
     QTest::newRow("NOT over a comparison")
         << QStringLiteral("NOT Odstraneno=True") << QStringLiteral(R"sql((NOT ("Odstraneno" = ?)))sql")
         << QStringList{"1"};
-    QTest::newRow("NOT NOT") << QStringLiteral("not (not OS='01')")
-                             << QStringLiteral(R"sql((NOT (NOT ("OS" = ?))))sql") << QStringList{"'01'"};
+    QTest::newRow("NOT NOT") << QStringLiteral("not (not OS='01')") << QStringLiteral(R"sql(("OS" = ?))sql")
+                             << QStringList{"'01'"};
     QTest::newRow("any letter case")
         << QStringLiteral("odstraneno = TRUE and SILNICE = 'I/12' Or úSEK='1'")
         << QStringLiteral(R"sql(((("Odstraneno" = ?) AND ("Silnice" = ?)) OR ("Úsek" = ?)))sql")
@@ -564,6 +583,10 @@ void TestFilter::selectsRows_data()
     QTest::newRow("LIKE escaped underscore") << QStringLiteral(R"(Druh LIKE 'a\_b')") << QStringList{"7"};
     QTest::newRow("LIKE underscore wildcard") << QStringLiteral("Druh LIKE 'a_b'") << QStringList{"7", "8"};
     QTest::newRow("NOT LIKE") << QStringLiteral("Druh NOT LIKE '0%'") << QStringList{"3", "6", "7", "8"};
+    // NOT is carried down into groups in the SQL; what is unknown stays unknown.
+    QTest::newRow("NOT over OR") << QStringLiteral("NOT (Odstraneno=True OR KM>5)") << QStringList{"2", "7"};
+    QTest::newRow("NOT over AND with NOT inside")
+        << QStringLiteral("NOT (Odstraneno=False AND NOT KM IS NULL)") << QStringList{"1", "3", "4", "5"};
     QTest::newRow("OR of groups")
         << QStringLiteral("(Odstraneno=False AND Silnice='II/*') OR (OS='03' AND NOT Odstraneno=True)")
         << QStringList{"2", "6"};
@@ -573,22 +596,343 @@ void TestFilter::selectsRows()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, rows);
-    const SqlFragment where = sqlOf(filter);
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    // The fragment is combined with AND by its callers; it has to survive that.
-    QVERIFY(q.prepare(QStringLiteral("SELECT CISLO FROM Zavady WHERE CISLO IS NOT NULL AND %1 ORDER BY CISLO")
-                          .arg(where.sql)));
-    for (const QVariant &v : where.binds)
-        q.addBindValue(v);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text() + QLatin1String(": ") + where.sql));
-    QStringList found;
-    while (q.next())
-        found.append(q.value(0).toString());
-    QCOMPARE(found, rows);
+    QCOMPARE(select(filter), rows);
 
+    QSqlQuery q(QSqlDatabase::database(m_connection));
     QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM Zavady")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 8);
+}
+
+QStringList TestFilter::select(const QString &filter)
+{
+    const SqlFragment where = sqlOf(filter);
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    // The fragment is combined with AND by its callers; it has to survive that.
+    if (!q.prepare(QStringLiteral("SELECT CISLO FROM Zavady WHERE CISLO IS NOT NULL AND %1 ORDER BY CISLO")
+                       .arg(where.sql)))
+        return {QStringLiteral("prepare failed: ") + q.lastError().text()};
+    for (const QVariant &v : where.binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        return {QStringLiteral("failed: ") + q.lastError().text()};
+    QStringList found;
+    while (q.next())
+        found.append(q.value(0).toString());
+    return found;
+}
+
+void TestFilter::nestingHasALimit_data()
+{
+    QTest::addColumn<QString>("open");  // repeated
+    QTest::addColumn<QString>("close"); // repeated as often
+    QTest::addColumn<int>("levels");    // nesting each repetition adds
+    QTest::newRow("parentheses") << "("
+                                 << ")" << 1;
+    QTest::newRow("NOT") << "NOT "
+                         << "" << 1;
+    QTest::newRow("NOT before parentheses") << "NOT ("
+                                            << ")" << 2;
+    QTest::newRow("groups in groups") << "OS='01' OR (KM>0 AND ("
+                                      << "))" << 2;
+    QTest::newRow("NOT over groups") << "NOT (OS='01' AND NOT (KM>0 OR "
+                                     << "))" << 4;
+    QTest::newRow("deepest written first") << "(KM>0 AND ("
+                                           << ") OR OS='01')" << 2;
+}
+
+// Up to the limit a filter parses and the database runs its SQL; beyond it, and far beyond it (which
+// used to overflow the stack), it is a Czech syntax error that names the filter, cut short.
+void TestFilter::nestingHasALimit()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, close);
+    QFETCH(int, levels);
+    const auto nested = [&](int times) {
+        return open.repeated(times) + QStringLiteral("Silnice='I/*'") + close.repeated(times);
+    };
+
+    const int fits = FilterExpr::MaxNesting / levels;
+    const QStringList rows = select(nested(fits));
+    QVERIFY2(rows.isEmpty() || !rows.constFirst().contains(QLatin1String("failed")),
+             qPrintable(rows.join(' ')));
+    if (open == QLatin1String("("))
+        QCOMPARE(rows, (QStringList{"1", "5"}));
+
+    for (const int times : {fits + 1, 20000}) {
+        const QString text = nested(times);
+        try {
+            FilterExpr::parse(text);
+            QFAIL(qPrintable(QStringLiteral("nesting of %1 was accepted").arg(times)));
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), ErrorCode::FilterSyntax);
+            QVERIFY2(e.message().startsWith(QStringLiteral("Chybný filtr \"") + text.left(100)),
+                     qPrintable(e.message().left(400)));
+            QVERIFY2(e.message().contains(
+                         QStringLiteral("příliš mnoho vnořených závorek nebo NOT, nejvýše %1 úrovní")
+                             .arg(FilterExpr::MaxNesting)),
+                     qPrintable(e.message().left(400)));
+            QVERIFY2(e.message().size() < 600, qPrintable(e.message().left(400)));
+        }
+    }
+}
+
+void TestFilter::longChainsStayFlat_data()
+{
+    QTest::addColumn<QString>("glue");
+    QTest::addColumn<int>("terms");
+    QTest::addColumn<QStringList>("rows");
+    // PZ<>n holds for every row with a PZ; one term in the middle is OS<>''.
+    QTest::newRow("1000 ORs") << " OR " << 1000 << QStringList{"1", "2", "3", "5", "6", "7", "8"};
+    QTest::newRow("5000 ORs") << " or " << 5000 << QStringList{"1", "2", "3", "5", "6", "7", "8"};
+    QTest::newRow("1000 ANDs") << " AND " << 1000 << QStringList{"1", "2", "5", "6", "7", "8"};
+}
+
+// A chain is one node however long, and its SQL is no tree as deep as the chain is long (the database
+// refuses those past a thousand levels).
+void TestFilter::longChainsStayFlat()
+{
+    QFETCH(QString, glue);
+    QFETCH(int, terms);
+    QFETCH(QStringList, rows);
+    QStringList parts;
+    for (int i = 0; i < terms; ++i)
+        parts << QStringLiteral("PZ<>%1").arg(i + 1000);
+    parts[terms / 2] = QStringLiteral("OS<>''");
+    const QString text = parts.join(glue);
+    const FilterExpr expr = FilterExpr::parse(text);
+    QCOMPARE(int(expr.root()->children.size()), terms);
+    for (const auto &child : expr.root()->children)
+        QVERIFY(child->isCondition());
+    QCOMPARE(select(text), rows);
+    QCOMPARE(FilterExpr::parse(expr.toText()), expr);
+}
+
+void TestFilter::longTextsAreCutInMessages()
+{
+    const QString longValue = QStringLiteral("x").repeated(100000);
+    try {
+        FilterExpr::parse(QStringLiteral("Druh='%1' AND").arg(longValue));
+        QFAIL("a dangling AND was accepted");
+    } catch (const EngineError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Chybný filtr \"Druh='xxx")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("x…\": chybí podmínka za \"AND\"")),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().size() < 500, qPrintable(e.message().left(600)));
+    }
+    try {
+        FilterExpr::parse(QStringLiteral("Neznamo='%1'").arg(longValue)).toSql(defectColumns(), Formats());
+        QFAIL("an unknown field was accepted");
+    } catch (const EngineError &e) {
+        QCOMPARE(e.code(), ErrorCode::UnknownField);
+        QVERIFY2(e.message().size() < 500, qPrintable(e.message().left(600)));
+    }
+    try {
+        FilterExpr::parse(QStringLiteral("DATUM='%1'").arg(longValue)).toSql(defectColumns(), Formats());
+        QFAIL("a date of x was accepted");
+    } catch (const EngineError &e) {
+        QCOMPARE(e.code(), ErrorCode::InvalidValue);
+        QVERIFY2(e.message().size() < 800, qPrintable(e.message().left(900)));
+    }
+}
+
+void TestFilter::likePatternHasALimit()
+{
+    const QString fits = QStringLiteral("%") +
+                         QStringLiteral("ab").repeated(FilterExpr::MaxLikePattern / 2 - 1) +
+                         QStringLiteral("%");
+    QCOMPARE(fits.size(), FilterExpr::MaxLikePattern);
+    QCOMPARE(select(QStringLiteral("Druh LIKE '%1'").arg(fits)), QStringList{});
+
+    const QString tooLong = fits + QLatin1Char('%');
+    try {
+        FilterExpr::parse(QStringLiteral("Druh LIKE '%1'").arg(tooLong));
+        QFAIL("a pattern past the limit was accepted");
+    } catch (const EngineError &e) {
+        QCOMPARE(e.code(), ErrorCode::FilterSyntax);
+        QVERIFY2(e.message().contains(QStringLiteral("vzor za LIKE je příliš dlouhý, nejvýše 10000 znaků")),
+                 qPrintable(e.message().left(600)));
+    }
+    try {
+        // Built without text, the same pattern is refused when the SQL is written.
+        FilterExpr::fromTree(filter::like(QStringLiteral("Druh"), tooLong)).toSql(defectColumns(), Formats());
+        QFAIL("a built pattern past the limit was accepted");
+    } catch (const EngineError &e) {
+        QCOMPARE(e.code(), ErrorCode::FilterSyntax);
+        QVERIFY2(e.message().contains(QStringLiteral("vzor za LIKE je příliš dlouhý, nejvýše 10000 znaků")),
+                 qPrintable(e.message().left(600)));
+    }
+}
+
+void TestFilter::builtTreeTooDeepIsRefused()
+{
+    const auto nots = [](int count) {
+        std::unique_ptr<const FilterNode> node =
+            filter::compare(QStringLiteral("OS"), FilterOp::Equal, filter::text(QStringLiteral("01")));
+        for (int i = 0; i < count; ++i)
+            node = filter::negate(std::move(node));
+        return node;
+    };
+    // As deep as a parsed filter may be: fine, and an even number of NOTs is no NOT.
+    const FilterExpr deepest = FilterExpr::fromTree(nots(FilterExpr::MaxNesting));
+    QCOMPARE(FilterExpr::parse(deepest.text()), deepest);
+    QCOMPARE(select(deepest.text()), (QStringList{"1", "2", "5"}));
+    // Far deeper than any parsed one: refused before anything walks it by recursion.
+    QVERIFY_THROWS_EXCEPTION(EngineError, FilterExpr::fromTree(nots(5 * FilterExpr::MaxNesting)));
+}
+
+namespace {
+
+std::vector<std::unique_ptr<const FilterNode>> nodes(std::unique_ptr<const FilterNode> a,
+                                                     std::unique_ptr<const FilterNode> b,
+                                                     std::unique_ptr<const FilterNode> c = {},
+                                                     std::unique_ptr<const FilterNode> d = {})
+{
+    std::vector<std::unique_ptr<const FilterNode>> out;
+    for (auto *n : {&a, &b, &c, &d})
+        if (*n)
+            out.push_back(std::move(*n));
+    return out;
+}
+
+} // namespace
+
+void TestFilter::treeWrittenAsTextParsesBack_data()
+{
+    QTest::addColumn<FilterExpr>("tree");
+    QTest::addColumn<QString>("text");
+
+    using namespace filter;
+    const auto tree = [](std::unique_ptr<const FilterNode> n) { return FilterExpr::fromTree(std::move(n)); };
+    const QString IN = QStringLiteral("IN");
+    QTest::newRow("field IN") << tree(compare(IN, FilterOp::GreaterEqual, integer(103))) << "[IN]>=103";
+    QTest::newRow("IN IN a list") << tree(in(IN, {integer(1), integer(2)}, true)) << "[IN] NOT IN (1, 2)";
+    QTest::newRow("words of the language as names")
+        << tree(all(nodes(isNull(QStringLiteral("and")), isNull(QStringLiteral("Or"), true),
+                          compare(QStringLiteral("NOT"), FilterOp::Equal, logical(true)),
+                          like(QStringLiteral("LIKE"), QStringLiteral("a%")))))
+        << "[and] IS NULL AND [Or] IS NOT NULL AND [NOT]=True AND [LIKE] LIKE 'a%'";
+    QTest::newRow("more words as names")
+        << tree(any(nodes(between(QStringLiteral("BETWEEN"), integer(1), integer(2)),
+                          compare(QStringLiteral("is"), FilterOp::Less, number(1)),
+                          compare(QStringLiteral("Null"), FilterOp::Less, number(1)),
+                          compare(QStringLiteral("TRUE"), FilterOp::NotEqual, logical(false)))))
+        << "[BETWEEN] BETWEEN 1 AND 2 OR [is]<1 OR [Null]<1 OR [TRUE]<>False";
+    QTest::newRow("odd characters in names")
+        << tree(any(nodes(compare(QStringLiteral("Any Name"), FilterOp::Equal, text(QStringLiteral("x"))),
+                          compare(QStringLiteral("a]b[c"), FilterOp::Equal, text(QStringLiteral("y"))),
+                          compare(QStringLiteral("2nd"), FilterOp::Equal, text(QStringLiteral("z"))),
+                          compare(QStringLiteral("Úsek_2"), FilterOp::Equal, text(QStringLiteral("ž"))))))
+        << "[Any Name]='x' OR [a]]b[c]='y' OR [2nd]='z' OR Úsek_2='ž'";
+    QTest::newRow("quotes in values")
+        << tree(in(QStringLiteral("Druh"),
+                   {text(QStringLiteral("O'Neil")), text(QStringLiteral("''")), text(QStringLiteral("a'"))}))
+        << "Druh IN ('O''Neil', '''''', 'a''')";
+    QTest::newRow("large and small numbers")
+        << tree(any(nodes(compare(QStringLiteral("KM"), FilterOp::Equal, number(1e20)),
+                          compare(QStringLiteral("KM"), FilterOp::Greater, number(-0.5)),
+                          compare(QStringLiteral("KM"), FilterOp::Equal, number(0.1 + 0.2)),
+                          compare(QStringLiteral("KM"), FilterOp::Less, number(-1.5e-7)))))
+        << "KM=1e+20 OR KM>-0.5 OR KM=0.30000000000000004 OR KM<-1.5e-07";
+    QTest::newRow("extreme integer") << tree(compare(QStringLiteral("PZ"), FilterOp::LessEqual,
+                                                     integer(-9223372036854775807LL)))
+                                     << "PZ<=-9223372036854775807";
+    QTest::newRow("dates") << tree(between(QStringLiteral("DATUM"), text(QStringLiteral("1.1.2008")),
+                                           text(QStringLiteral("31.12.2008")), true))
+                           << "DATUM NOT BETWEEN '1.1.2008' AND '31.12.2008'";
+    QTest::newRow("blanks") << tree(all(
+                                   nodes(compare(QStringLiteral("Silnice"), FilterOp::NotEqual, text({})),
+                                         isNull(QStringLiteral("KM")), in(QStringLiteral("OS"), {text({})}))))
+                            << "Silnice<>'' AND KM IS NULL AND OS IN ('')";
+    QTest::newRow("groups keep their shape")
+        << tree(negate(any(nodes(all(nodes(isNull(IN), isNull(QStringLiteral("OS")))),
+                                 any(nodes(isNull(QStringLiteral("KM")), isNull(QStringLiteral("PZ")))),
+                                 negate(negate(like(QStringLiteral("Druh"), QStringLiteral("\\%"), true)))))))
+        << "NOT (([IN] IS NULL AND OS IS NULL) OR (KM IS NULL OR PZ IS NULL) OR NOT NOT Druh NOT LIKE '\\%')";
+}
+
+void TestFilter::treeWrittenAsTextParsesBack()
+{
+    QFETCH(FilterExpr, tree);
+    QFETCH(QString, text);
+    QCOMPARE(tree.toText(), text);
+    QCOMPARE(tree.text(), text);
+    const FilterExpr parsed = FilterExpr::parse(text);
+    QVERIFY(parsed == tree);
+    // And the same SQL, binds included, where the fields exist.
+    if (!tree.fieldNames().contains(QStringLiteral("IN")) && tree.fieldNames().size() == 1 &&
+        defectColumns()(tree.fieldNames().constFirst())) {
+        const SqlFragment a = tree.toSql(defectColumns(), Formats());
+        const SqlFragment b = parsed.toSql(defectColumns(), Formats());
+        QCOMPARE(a.sql, b.sql);
+        QCOMPARE(a.binds, b.binds);
+    }
+}
+
+void TestFilter::textParsesBackToTheSameTree_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("layout and case") << "  os = '01'\n and (Druh<>'05' Or km>=1E20)"
+                                     << "os='01' AND (Druh<>'05' OR km>=1E20)";
+    QTest::newRow("= NULL is IS NULL") << "OS = NULL OR OS <> null"
+                                       << "OS IS NULL OR OS IS NOT NULL";
+    QTest::newRow("brackets only where needed") << "[OS]='1' AND [Any Name]='2' AND [in]=3"
+                                                << "OS='1' AND [Any Name]='2' AND [in]=3";
+    QTest::newRow("parentheses kept") << "((OS='1' OR OS='2') OR (OS='3'))"
+                                      << "(OS='1' OR OS='2') OR OS='3'";
+    QTest::newRow("NOT over a group") << "NOT (OS='1' AND NOT KM<.5)"
+                                      << "NOT (OS='1' AND NOT KM<.5)";
+    QTest::newRow("numbers as written") << "PZ IN (01, -2, 1.50, 3e-2)"
+                                        << "PZ IN (01, -2, 1.50, 3e-2)";
+    QTest::newRow("logical as written") << "Odstraneno=true"
+                                        << "Odstraneno=True";
+}
+
+void TestFilter::textParsesBackToTheSameTree()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    const FilterExpr parsed = FilterExpr::parse(text);
+    QCOMPARE(parsed.toText(), written);
+    QVERIFY(FilterExpr::parse(written) == parsed);
+}
+
+void TestFilter::differentTreesDiffer_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::newRow("number and text") << "KM=1"
+                                     << "KM='1'";
+    QTest::newRow("numbers as written") << "KM=1"
+                                        << "KM=1.0";
+    QTest::newRow("operator") << "KM=1"
+                              << "KM<>1";
+    QTest::newRow("field") << "KM=1"
+                           << "PZ=1";
+    QTest::newRow("AND and OR") << "KM=1 OR PZ=1"
+                                << "KM=1 AND PZ=1";
+    QTest::newRow("grouping") << "(KM=1 OR PZ=1) OR OS='1'"
+                              << "KM=1 OR PZ=1 OR OS='1'";
+    QTest::newRow("NOT") << "NOT KM=1"
+                         << "KM=1";
+    QTest::newRow("negated IN") << "KM IN (1)"
+                                << "KM NOT IN (1)";
+    QTest::newRow("IN order") << "KM IN (1, 2)"
+                              << "KM IN (2, 1)";
+    QTest::newRow("logical") << "Odstraneno=True"
+                             << "Odstraneno=False";
+    QTest::newRow("empty and not") << ""
+                                   << "KM=1";
+}
+
+void TestFilter::differentTreesDiffer()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QVERIFY(!(FilterExpr::parse(a) == FilterExpr::parse(b)));
+    QVERIFY(!(FilterExpr::parse(b) == FilterExpr::parse(a)));
+    QVERIFY(FilterExpr::parse(a) == FilterExpr::parse(a));
 }
 
 QTEST_GUILESS_MAIN(TestFilter)

@@ -1,5 +1,6 @@
 #include "EngineError.h"
 #include "EngineFixture.h"
+#include "FilterExpr.h"
 #include "LocalSql.h"
 
 #include <QFile>
@@ -115,6 +116,8 @@ private slots:
     void tableOfAnotherAlias();
     void errors_data();
     void errors();
+    void deepAndLongConditions_data();
+    void deepAndLongConditions();
 
 private:
     std::unique_ptr<EngineFixture> m_fx;
@@ -661,6 +664,77 @@ void TestLocalSql::errors()
     QCOMPARE(snapshot(db), before);
     QCOMPARE(db.transactionDepth(), 0);
     QCOMPARE(temporaryTableCount(db), 0);
+}
+
+void TestLocalSql::deepAndLongConditions_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("touched"); // -1: refused as too deeply nested
+
+    const auto nested = [](const QString &open, const QString &inner, const QString &close, int times) {
+        return open.repeated(times) + inner + close.repeated(times);
+    };
+    const int limit = FilterExpr::MaxNesting;
+    const QString last = QStringLiteral("[IN]>=105");
+    QTest::newRow("parentheses at the limit")
+        << QStringLiteral("DELETE FROM Zavady WHERE ") + nested("(", last, ")", limit) << 2;
+    QTest::newRow("NOT and parentheses at the limit")
+        << QStringLiteral("UPDATE Zavady SET KM=9 WHERE ") + nested("NOT (", last, ")", limit / 2) << 2;
+    QTest::newRow("groups at the limit") << QStringLiteral("DELETE FROM Zavady WHERE ") +
+                                                nested("[IN]=101 OR ([IN]<>102 AND (", last, "))", limit / 2)
+                                         << 3;
+    QTest::newRow("parentheses past the limit")
+        << QStringLiteral("DELETE FROM Zavady WHERE ") + nested("(", last, ")", limit + 1) << -1;
+    QTest::newRow("NOT past the limit")
+        << QStringLiteral("UPDATE Zavady SET KM=9 WHERE ") + nested("NOT ", last, "", limit + 1) << -1;
+    QTest::newRow("far past the limit")
+        << QStringLiteral("DELETE FROM Zavady WHERE ") + nested("NOT (", last, ")", 20000) << -1;
+    QTest::newRow("another table") << QStringLiteral("UPDATE Os SET Stredisko='X' WHERE ") +
+                                          nested("(", QStringLiteral("OS='01'"), ")", limit)
+                                   << 1;
+
+    QStringList terms;
+    for (int i = 0; i < 1000; ++i)
+        terms << QStringLiteral("[IN]=%1").arg(i + 1000);
+    terms[10] = QStringLiteral("[IN]=101");
+    terms[500] = QStringLiteral("[in]=103");
+    QTest::newRow("1000 ORs") << QStringLiteral("DELETE FROM Zavady WHERE ") +
+                                     terms.join(QStringLiteral(" OR "))
+                              << 2;
+    terms.replaceInStrings(QStringLiteral("="), QStringLiteral("<>"));
+    QTest::newRow("1000 ANDs") << QStringLiteral("UPDATE Zavady SET KM=1 WHERE ") +
+                                      terms.join(QStringLiteral(" AND "))
+                               << 4;
+}
+
+// Conditions of statements are filters: the same nesting limit, refused with a message that names the
+// statement cut short, and long chains of terms run.
+void TestLocalSql::deepAndLongConditions()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, touched);
+
+    Database &db = m_fx->deva();
+    const auto before = snapshot(db);
+    LocalSql sql(m_fx->session(), QStringLiteral("DevaReru"));
+    if (touched >= 0) {
+        QCOMPARE(sql.execute({statement}), touched);
+        return;
+    }
+    try {
+        sql.execute({statement});
+        QFAIL("a condition past the nesting limit was run");
+    } catch (const EngineError &e) {
+        QCOMPARE(e.code(), ErrorCode::SqlSyntax);
+        QVERIFY2(e.message().startsWith(QStringLiteral("Chybný příkaz SQL \"") + statement.left(100)),
+                 qPrintable(e.message().left(600)));
+        QVERIFY2(
+            e.message().contains(QStringLiteral("příliš mnoho vnořených závorek nebo NOT, nejvýše %1 úrovní")
+                                     .arg(FilterExpr::MaxNesting)),
+            qPrintable(e.message().left(900)));
+        QVERIFY2(e.message().size() < 1000, qPrintable(e.message().left(900)));
+    }
+    QCOMPARE(snapshot(db), before);
 }
 
 QTEST_GUILESS_MAIN(TestLocalSql)

@@ -1,17 +1,25 @@
 // The grid's column filters: the engine expression and the readable text each filter gives, and that
 // the engine accepts the expression and selects the right rows.
 
+#include "DataGrid.h"
+#include "EngineError.h"
+#include "FilterDialog.h"
+#include "FilterPanel.h"
 #include "GridFilter.h"
 #include "GridFixture.h"
 #include "GridSummaries.h"
 #include "GridTexts.h"
+#include "ScriptedUi.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace lerk;
 using namespace lerk::test;
 
 Q_DECLARE_METATYPE(lerk::ColumnFilter)
+Q_DECLARE_METATYPE(lerk::FilterCondition)
 
 namespace {
 
@@ -47,6 +55,14 @@ private slots:
     void datePeriods();
     void parseValue_data();
     void parseValue();
+    void fieldNamedIn_data();
+    void fieldNamedIn();
+    void valuesReadBack_data();
+    void valuesReadBack();
+    void storedDoubleFindsItsRow();
+    void missingValues_data();
+    void missingValues();
+    void deepViewRunsInTheDataSet();
 };
 
 void tst_GridFilter::translation_data()
@@ -124,7 +140,7 @@ void tst_GridFilter::translation_data()
                               << "Silnice ne jako 'I/%'" << QList<int>{103, 106};
     QTest::newRow("or") << column("KM", "km", FieldType::Number, {cond(O::Less, 1.0), cond(O::Greater, 5.0)},
                                   true)
-                        << "(KM<1 OR KM>5)"
+                        << "KM<1 OR KM>5"
                         << "(km menší než < 1 nebo km větší než > 5)" << QList<int>{103, 104};
     QTest::newRow("and negated") << column("KM", "km", FieldType::Number,
                                            {cond(O::GreaterEqual, 1.0), cond(O::Less, 4.0)}, false, true)
@@ -146,10 +162,12 @@ void tst_GridFilter::translation()
     const Formats formats;
     QCOMPARE(grid.expression(formats, QDate(2024, 3, 14)), expression);
     QCOMPARE(grid.text(formats), text);
+    const FilterExpr tree = grid.toFilter(formats, QDate(2024, 3, 14));
+    QVERIFY(FilterExpr::parse(expression) == tree);
 
-    // The engine takes the expression as a view filter and shows exactly the expected defects.
+    // The engine takes the tree as a view filter and shows exactly the expected defects.
     auto table = fx.open(QStringLiteral("Zavady"), QStringLiteral("IN"));
-    table->setView(FilterExpr::parse(expression), {});
+    table->setView(tree, {});
     QList<int> shown;
     for (int r = 0; r < table->recordCount(); ++r)
         shown << table->valueAt(r, table->fieldByName(QStringLiteral("IN")).index()).toInt();
@@ -173,7 +191,7 @@ void tst_GridFilter::severalColumns()
     auto table = fx.open(QStringLiteral("Zavady"), QStringLiteral("IN"));
     table->setFilter(QStringLiteral("Odstraneno=False"));
     table->setFiltered(true);
-    table->setView(FilterExpr::parse(grid.expression(formats, QDate(2024, 1, 1))), {});
+    table->setView(grid.toFilter(formats, QDate(2024, 1, 1)), {});
     QCOMPARE(table->recordCount(), 1); // 104: 0105, KM 7, not removed
     QCOMPARE(table->filter(), QStringLiteral("Odstraneno=False"));
 
@@ -257,7 +275,7 @@ void tst_GridFilter::datePeriods()
     const Formats formats;
     QCOMPARE(grid.expression(formats, QDate(2024, 3, 14)), expression);
     QCOMPARE(grid.text(formats), text);
-    FilterExpr::parse(expression); // the engine's syntax
+    QVERIFY(FilterExpr::parse(expression) == grid.toFilter(formats, QDate(2024, 3, 14)));
 }
 
 void tst_GridFilter::parseValue_data()
@@ -284,6 +302,238 @@ void tst_GridFilter::parseValue()
     QCOMPARE(v.has_value(), expected.isValid());
     if (v)
         QCOMPARE(*v, expected);
+}
+
+namespace {
+
+// The IN of the defects a view shows, in the view's order.
+QList<int> shownDefects(DataSet &table)
+{
+    QList<int> shown;
+    const int in = table.fieldByName(QStringLiteral("IN")).index();
+    for (int r = 0; r < table.recordCount(); ++r)
+        shown << table.valueAt(r, in).toInt();
+    return shown;
+}
+
+// The IN of the defects a plain SQL condition selects, asked of the database directly.
+QList<int> defectsWhere(Database &db, const QString &condition, const QVariantList &binds = {})
+{
+    QList<int> out;
+    for (const QVariantList &row : selectRows(
+             db, QStringLiteral("SELECT \"IN\" FROM Zavady WHERE %1 ORDER BY \"IN\"").arg(condition), binds))
+        out << row.value(0).toInt();
+    return out;
+}
+
+} // namespace
+
+void tst_GridFilter::fieldNamedIn_data()
+{
+    QTest::addColumn<QList<FilterCondition>>("conditions");
+    QTest::addColumn<bool>("orJoin");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sql"); // the same condition in plain SQL
+    using O = FilterOperator;
+    QTest::newRow("at least") << QList<FilterCondition>{cond(O::GreaterEqual, qlonglong(103))} << false
+                              << "[IN]>=103"
+                              << "Číslo větší než nebo rovno >= 103"
+                              << "\"IN\" >= 103";
+    QTest::newRow("in a list") << QList<FilterCondition>{cond(O::In, {}, {},
+                                                              {qlonglong(106), qlonglong(101)})}
+                               << false << "[IN] IN (106, 101)"
+                               << "Číslo v (106, 101)"
+                               << "\"IN\" IN (101, 106)";
+    QTest::newRow("between or equal")
+        << QList<FilterCondition>{cond(O::NotBetween, qlonglong(102), qlonglong(105)),
+                                  cond(O::Equal, qlonglong(104))}
+        << true << "[IN] NOT BETWEEN 102 AND 105 OR [IN]=104"
+        << "(Číslo ne mezi 102 a 105 nebo Číslo rovná se = 104)"
+        << "\"IN\" NOT BETWEEN 102 AND 105 OR \"IN\" = 104";
+}
+
+// Zavady has a field named IN, a word of the filter language. The grid's column filter on it selects
+// what the same condition selects in SQL, and shows and hands out a text that reads back the same.
+void tst_GridFilter::fieldNamedIn()
+{
+    QFETCH(QList<FilterCondition>, conditions);
+    QFETCH(bool, orJoin);
+    QFETCH(QString, expression);
+    QFETCH(QString, text);
+    QFETCH(QString, sql);
+
+    GridFixture fx;
+    ScriptedUi ui;
+    auto table = fx.open(QStringLiteral("Zavady"), QStringLiteral("IN"));
+    DataGrid grid;
+    grid.setUi(&ui);
+    grid.setDataSet(table.get());
+    const int in = grid.columnOf(QStringLiteral("IN"));
+    QVERIFY(in >= 0);
+    GridColumn column = grid.model()->columns().at(in);
+    column.caption = QStringLiteral("Číslo");
+    QList<GridColumn> columns = grid.model()->columns();
+    columns[in] = column;
+    grid.setColumns(columns);
+
+    ColumnFilter f = grid.columnFilterFor(in);
+    QCOMPARE(f.type, FieldType::AutoInc);
+    f.conditions = conditions;
+    f.orJoin = orJoin;
+    grid.setColumnFilter(f);
+
+    QCOMPARE(ui.texts(QStringLiteral("error")), QStringList());
+    QCOMPARE(grid.filterExpression(), expression);
+    QCOMPARE(grid.filterText(), text);
+    QCOMPARE(grid.filterPanel()->shownText(), text);
+    QVERIFY(FilterExpr::parse(expression) == table->viewFilter());
+    QCOMPARE(shownDefects(*table), defectsWhere(fx.deva(), sql));
+    QVERIFY(!shownDefects(*table).isEmpty());
+}
+
+void tst_GridFilter::valuesReadBack_data()
+{
+    QTest::addColumn<ColumnFilter>("filter");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("binds");
+    using O = FilterOperator;
+    const FieldType N = FieldType::Number;
+    QTest::newRow("1e20") << column("KM", "km", N, {cond(O::Less, 1e20)}) << "KM<1e+20"
+                          << "KM < ?" << QVariantList{1e20};
+    QTest::newRow("beyond 1e20") << column("KM", "km", N, {cond(O::Greater, 1e20)}) << "KM>1e+20"
+                                 << "KM > ?" << QVariantList{1e20};
+    QTest::newRow("negative decimal")
+        << column("KM", "km", N, {cond(O::Greater, *GridFilter::parseValue("-0,5", N, Formats()))})
+        << "KM>-0.5"
+        << "KM > ?" << QVariantList{-0.5};
+    QTest::newRow("a value as stored") << column("KM", "km", N, {cond(O::Equal, 3.25)}) << "KM=3.25"
+                                       << "KM = ?" << QVariantList{3.25};
+    QTest::newRow("quotes") << column("ZAVADA", "Závada", FieldType::Text,
+                                      {cond(O::In, {}, {}, {"it's", "''"})})
+                            << "ZAVADA IN ('it''s', '''''')"
+                            << "ZAVADA IN (?, ?)" << QVariantList{"it's", "''"};
+    QTest::newRow("dates") << column("DATUM", "Datum", FieldType::Date,
+                                     {cond(O::NotEqual, QDate(2008, 5, 3)), cond(O::Less, QDate(2008, 5, 5))})
+                           << "DATUM<>'3.5.2008' AND DATUM<'5.5.2008'"
+                           << "DATUM <> ? AND DATUM < ?" << QVariantList{"2008-05-03", "2008-05-05"};
+    QTest::newRow("blank date") << column("DATUMO", "Odstraněno", FieldType::Date,
+                                          {cond(O::Equal, QVariant())})
+                                << "DATUMO IS NULL"
+                                << "DATUMO IS NULL" << QVariantList{};
+    QTest::newRow("blank text among values")
+        << column("SILNICE", "Silnice", FieldType::Text, {cond(O::NotIn, {}, {}, {"I/3", ""})})
+        << "SILNICE NOT IN ('I/3', '')"
+        << "NOT (SILNICE IN (?) OR SILNICE IS NULL)" << QVariantList{"I/3"};
+    QTest::newRow("star stays literal in a list")
+        << column("SILNICE", "Silnice", FieldType::Text, {cond(O::In, {}, {}, {"II/112", "I/*"})})
+        << "SILNICE IN ('II/112') OR SILNICE LIKE 'I/*'"
+        << "SILNICE IN (?) OR SILNICE = ?" << QVariantList{"II/112", "I/*"};
+}
+
+// Values written into the filter text come back as the same values: the text parses to the tree the
+// grid built, and the view selects what the plain SQL does.
+void tst_GridFilter::valuesReadBack()
+{
+    QFETCH(ColumnFilter, filter);
+    QFETCH(QString, expression);
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, binds);
+
+    GridFixture fx;
+    GridFilter grid;
+    grid.setColumn(filter);
+    const Formats formats;
+    const FilterExpr tree = grid.toFilter(formats, QDate(2024, 3, 14));
+    QCOMPARE(grid.expression(formats, QDate(2024, 3, 14)), expression);
+    QVERIFY(FilterExpr::parse(expression) == tree);
+
+    auto table = fx.open(QStringLiteral("Zavady"), QStringLiteral("IN"));
+    table->setView(tree, {});
+    QCOMPARE(shownDefects(*table), defectsWhere(fx.deva(), sql, binds));
+}
+
+// A drop-down value is the stored double itself; the filter has to find exactly that row again.
+void tst_GridFilter::storedDoubleFindsItsRow()
+{
+    GridFixture fx;
+    auto table = fx.open(QStringLiteral("Zavady"), QStringLiteral("IN"));
+    const double odd = 0.1 + 0.2;
+    table->first();
+    table->edit();
+    table->fieldByName(QStringLiteral("KM")).setValue(odd);
+    table->post();
+
+    GridFilter grid;
+    grid.setColumn(column("KM", "km", FieldType::Number, {cond(FilterOperator::Equal, odd)}));
+    table->setView(grid.toFilter(Formats(), QDate(2024, 3, 14)), {});
+    QCOMPARE(shownDefects(*table), QList<int>{101});
+}
+
+void tst_GridFilter::missingValues_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("accepted");
+    using O = FilterOperator;
+    QTest::newRow("empty number with =") << int(FieldType::Number) << int(O::Equal) << "" << true;
+    QTest::newRow("empty number with <") << int(FieldType::Number) << int(O::Less) << " " << false;
+    QTest::newRow("empty date with >=") << int(FieldType::Date) << int(O::GreaterEqual) << "" << false;
+    QTest::newRow("empty date in between") << int(FieldType::Date) << int(O::Between) << "" << false;
+    QTest::newRow("empty text with <") << int(FieldType::Text) << int(O::Less) << "" << true;
+    QTest::newRow("infinity") << int(FieldType::Number) << int(O::Greater) << "inf" << false;
+}
+
+// An empty value means "empty field" to = and <>; elsewhere the dialog refuses it instead of reading
+// it as 0, and the filter refuses a condition that reached it without a value.
+void tst_GridFilter::missingValues()
+{
+    QFETCH(int, type);
+    QFETCH(int, op);
+    QFETCH(QString, input);
+    QFETCH(bool, accepted);
+
+    ColumnFilter start = column("KM", "km", FieldType(type), {});
+    FilterDialog dialog(start, Formats());
+    dialog.operatorBox(0)->setCurrentIndex(dialog.operatorBox(0)->findData(op));
+    dialog.valueEdit(0)->setText(input);
+    dialog.secondValueEdit(0)->setText(QStringLiteral("1.1.2008"));
+    QCOMPARE(dialog.validationError().isEmpty(), accepted);
+
+    GridFilter grid;
+    grid.setColumn(
+        column("KM", "km", FieldType(type), {cond(FilterOperator(op), QVariant(), QDate(2008, 1, 1))}));
+    if (FieldType(type) == FieldType::Text || FilterOperator(op) == FilterOperator::Equal) {
+        grid.toFilter(Formats(), QDate(2024, 3, 14));
+    } else {
+        try {
+            grid.toFilter(Formats(), QDate(2024, 3, 14));
+            QFAIL("a condition without its value was accepted");
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), ErrorCode::InvalidValue);
+            QVERIFY2(e.message().contains(QStringLiteral("„km“")), qPrintable(e.message()));
+        }
+    }
+}
+
+// A grid filter at the nesting limit runs in the dataset's own statements (paging, counting), beside
+// the window's filter and a master link.
+void tst_GridFilter::deepViewRunsInTheDataSet()
+{
+    GridFixture fx;
+    auto protokol = fx.open(QStringLiteral("Protokol"), QStringLiteral("CISLO;OS;DATUM;OKRUH"));
+    auto zavady = fx.open(QStringLiteral("Zavady"), QStringLiteral("CISLO;OS;DATUM;OKRUH;IN"));
+    zavady->setMasterSource(protokol.get(), QStringLiteral("CISLO;OS;DATUM;OKRUH"));
+    zavady->setFilter(QStringLiteral("NOT (KM>100 OR (KM>200 AND (KM>300 OR KM IS NULL)))"));
+    zavady->setFiltered(true);
+    const QString deep = QStringLiteral("[IN]=0 OR (KM>0 AND (").repeated(FilterExpr::MaxNesting / 2) +
+                         QStringLiteral("SILNICE='I/*'") +
+                         QStringLiteral("))").repeated(FilterExpr::MaxNesting / 2);
+    zavady->setView(FilterExpr::parse(deep), {SortKey{QStringLiteral("KM"), true}});
+    QCOMPARE(shownDefects(*zavady), (QList<int>{102, 101}));
+    QCOMPARE(GridSummaries::totals(*zavady, {QStringLiteral("KM")}).value(0).sum, 3.5);
 }
 
 QTEST_MAIN(tst_GridFilter)
