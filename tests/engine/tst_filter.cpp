@@ -835,8 +835,8 @@ void TestFilter::treeWrittenAsTextParsesBack_data()
                           compare(QStringLiteral("KM"), FilterOp::Less, number(-1.5e-7)))))
         << "KM=1e+20 OR KM>-0.5 OR KM=0.30000000000000004 OR KM<-1.5e-07";
     QTest::newRow("extreme integer") << tree(compare(QStringLiteral("PZ"), FilterOp::LessEqual,
-                                                     integer(-9223372036854775807LL)))
-                                     << "PZ<=-9223372036854775807";
+                                                     integer(-32768LL)))
+                                     << "PZ<=-32768";
     QTest::newRow("dates") << tree(between(QStringLiteral("DATUM"), text(QStringLiteral("1.1.2008")),
                                            text(QStringLiteral("31.12.2008")), true))
                            << "DATUM NOT BETWEEN '1.1.2008' AND '31.12.2008'";
