@@ -1,4 +1,5 @@
 // Cursor semantics, events and errors of tables as the windows use them.
+#include "DataSetSummary.h"
 #include "Database.h"
 #include "Query.h"
 #include "Session.h"
@@ -596,12 +597,7 @@ void TestDataSet::viewNarrowsAndReordersWithoutTouchingTheFilter()
     for (t.first(); !t.eof(); t.next())
         seen << t.fieldByName(QStringLiteral("CISLO")).asString();
     QCOMPARE(seen, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
-    const RowsSql rows = t.rowsSql();
-    QSqlQuery q = rows.database->exec(QStringLiteral("SELECT count(*) FROM ") + rows.from +
-                                          QStringLiteral(" WHERE ") + rows.where.sql,
-                                      rows.where.binds);
-    q.next();
-    QCOMPARE(q.value(0).toInt(), 2);
+    QCOMPARE(DataSetSummary::totals(t, {QStringLiteral("CISLO")}).value(0).rows, 2);
     // A view naming an unknown field leaves the previous one.
     QVERIFY_THROWS_EXCEPTION(EngineError, t.setView(FilterExpr::parse(QStringLiteral("NIC=1")), {}));
     QCOMPARE(t.recordCount(), 2);
