@@ -109,9 +109,16 @@ ColumnResolver KeyedRowSource::resolver() const
 std::vector<qint64> KeyedRowSource::loadIds(const RowConditions &c)
 {
     const SqlFragment where = conditionsSql(m_def.where, c, true);
+    // A filter over a table picks rows from all over its order: scanning the table and sorting what
+    // passes beats walking the order's index and fetching every row it names to test it. A range (a
+    // master link) is the index's own business, and without any condition the index alone answers.
+    const bool scan =
+        c.range.isEmpty() && (!c.filter.isEmpty() || !c.view.isEmpty() || !m_def.where.isEmpty());
     QStringList order;
     for (const auto &[field, desc] : std::as_const(m_def.order)) {
         QString term = quoteIdentifier(field);
+        if (scan)
+            term = m_def.database->backend().withoutIndex(term);
         if (m_def.caseInsensitiveOrder)
             term += QStringLiteral(" COLLATE NOCASE");
         if (desc)
@@ -186,11 +193,12 @@ std::vector<Row> KeyedRowSource::fetch(const qint64 *ids, int n)
         if (at < 0)
             return;
         hint = at + 1;
-        Row row(width);
+        Row &row = rows[size_t(at)];
+        row.reserve(width);
         for (int i = 0; i < stored; ++i)
-            row[i] = std::move(values[i]);
-        row[width - 1] = std::move(values[stored]);
-        rows[size_t(at)] = std::move(row);
+            row.append(std::move(values[i]));
+        row.resize(width - 1); // derived fields, filled by the cursor
+        row.append(std::move(values[stored]));
     });
     // A row deleted by another workstation since the ids were read shows as an empty row until refresh.
     for (Row &r : rows)
