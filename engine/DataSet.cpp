@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "RecordWriter.h"
+#include "RowSearch.h"
 #include "Session.h"
 
 #include <QLoggingCategory>
@@ -652,70 +653,21 @@ bool DataSet::locate(const QString &fieldNames, const QVariantList &values, bool
 {
     requireActive();
     checkBrowseMode();
-    const QStringList names = splitFieldList(fieldNames);
-    QList<Field *> keyFields;
-    QVariantList wanted;
-    for (int i = 0; i < names.size(); ++i) {
-        Field &f = fieldByName(names[i]);
-        keyFields << &f;
-        wanted << f.convert(values.value(i));
-    }
-    auto found = [&](int row) {
-        setPosition(row);
-        m_bof = m_eof = false;
-        return true;
-    };
-    const bool allStored =
-        std::all_of(keyFields.begin(), keyFields.end(), [](Field *f) { return f->isStored(); });
-    if (allStored) {
-        // Ask the database for the matching ids, then take the first in our order.
-        if (auto ids = m_source->idsWhere(conditions(), keyFields, wanted, caseInsensitive)) {
-            if (ids->isEmpty())
-                return false;
-            for (int i = 0; i < recordCount(); ++i)
-                if (ids->contains(m_rows->idAt(i)))
-                    return found(i);
-            return false;
-        }
-    }
-    auto matches = [&](const Row &row) {
-        for (int i = 0; i < keyFields.size(); ++i) {
-            const bool ci = caseInsensitive && keyFields[i]->type() == FieldType::Text;
-            const QVariant have = row.value(keyFields[i]->index());
-            if (compareFieldValues(have, wanted[i], keyFields[i]->type(), ci) != 0)
-                return false;
-            if (ci && have.toString().compare(wanted[i].toString(), Qt::CaseInsensitive) != 0)
-                return false;
-        }
-        return true;
-    };
-    for (int i = 0; i < recordCount(); ++i)
-        if (matches(rowAt(i)))
-            return found(i);
-    return false;
+    const int row = RowSearch(*this, fieldNames, values, caseInsensitive).first();
+    if (row < 0)
+        return false;
+    setPosition(row);
+    m_bof = m_eof = false;
+    return true;
 }
 
 QVariant DataSet::lookupValue(const QString &keyFields, const QVariantList &values,
                               const QString &resultField)
 {
     requireActive();
-    const QStringList names = splitFieldList(keyFields);
-    QList<Field *> keys;
-    QVariantList wanted;
-    for (int i = 0; i < names.size(); ++i) {
-        keys << &fieldByName(names[i]);
-        wanted << keys.last()->convert(values.value(i));
-    }
-    Field &result = fieldByName(resultField);
-    for (int r = 0; r < recordCount(); ++r) {
-        const Row &row = rowAt(r);
-        bool ok = true;
-        for (int i = 0; i < keys.size() && ok; ++i)
-            ok = compareFieldValues(row.value(keys[i]->index()), wanted[i], keys[i]->type(), false) == 0;
-        if (ok)
-            return row.value(result.index());
-    }
-    return {};
+    const int result = fieldByName(resultField).index();
+    const int row = RowSearch(*this, keyFields, values, false).first();
+    return row < 0 ? QVariant() : rowAt(row).value(result);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -192,6 +192,7 @@ protected:
 private:
     friend class MasterLink;
     friend class DataSetSummary;
+    friend class RowSearch;
 
     void buildFields();
     RowConditions conditions(const FilterExpr &view) const;
