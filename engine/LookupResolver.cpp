@@ -202,27 +202,20 @@ void LookupResolver::resolveBatch(Lookup &l, Row *const *rows, int n)
                                             quoteIdentifier(l.tableName), where),
                                    binds, def.table);
     ++m_statements;
-    // The database compares keys with the column's own rules (maybe without case); a result whose key
-    // text differs from every asked key is matched again the same loose way.
-    QHash<QString, QVariant> exact;
-    QHash<QString, QVariant> folded;
+    // Stored columns compare exactly, so every row returned carries one of the asked keys as it was
+    // asked; the first row of a key wins, as a single-row search would.
+    QHash<QString, QVariant> found;
     while (q.next()) {
         QVariantList key;
         for (int i = 0; i < cols.size(); ++i)
             key << q.value(i);
         const QString text = keyText(key);
-        const QVariant result = DataSet::fromStorage(q.value(int(cols.size())), l.resultType);
-        if (!exact.contains(text))
-            exact.insert(text, result);
-        if (!folded.contains(text.toCaseFolded()))
-            folded.insert(text.toCaseFolded(), result);
+        if (!found.contains(text))
+            found.insert(text, DataSet::fromStorage(q.value(int(cols.size())), l.resultType));
     }
     std::vector<QVariant> resultOfKey(size_t(keys.size()));
-    for (int k = 0; k < keys.size(); ++k) {
-        const QString text = keyText(keys[k]);
-        auto it = exact.find(text);
-        resultOfKey[size_t(k)] = it != exact.end() ? *it : folded.value(text.toCaseFolded());
-    }
+    for (int k = 0; k < keys.size(); ++k)
+        resultOfKey[size_t(k)] = found.value(keyText(keys[k]));
     for (int r = 0; r < n; ++r)
         if (rowKey[size_t(r)] >= 0)
             (*rows[r])[l.field->index()] = resultOfKey[size_t(rowKey[size_t(r)])];
