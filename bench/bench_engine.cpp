@@ -127,7 +127,7 @@ int main(int argc, char *argv[])
     if (ourCount != baseCount)
         report.out << "COUNT MISMATCH " << ourCount << " vs " << baseCount << '\n';
     report.row(QStringLiteral("open with filter + count (%1 rows)").arg(ourCount), ourOpen, baseOpen,
-               QStringLiteral("s"), QStringLiteral("<= 2x"));
+               QStringLiteral("s"), QStringLiteral("<= 1.5x"));
     t.close();
 
     const double baseAll =
@@ -146,7 +146,7 @@ int main(int argc, char *argv[])
         }
     });
     report.row(QStringLiteral("read all rows in order"), ourAll, baseAll, QStringLiteral("s"),
-               QStringLiteral("<= 3x"));
+               QStringLiteral("<= 2x"));
     const double rssAfter = bench::residentMiB();
     report.out << "| memory of an open cursor over all rows: " << QString::number(rssOpen - rssBefore, 'f', 1)
                << " MiB after open, " << QString::number(rssAfter - rssBefore, 'f', 1)

@@ -520,9 +520,10 @@ DataAction TDataModule1::cascadeDelete(Table &master, const EngineError &error, 
 void TDataModule1::refreshAfterCascade()
 {
     const QList<QPointer<DataSet>> pending = std::exchange(m_refreshAfterDelete, {});
+    // Runs inside a signal: a failure goes to the dataset's error path, not up through the signal.
     for (const QPointer<DataSet> &d : pending)
         if (d && d->isActive())
-            d->refresh();
+            d->tryRefresh();
 }
 
 void TDataModule1::ProtokolTableNewRecord(DataSet &dataSet)

@@ -3,16 +3,18 @@
 #include "ColumnInfo.h"
 #include "EngineError.h"
 #include "Field.h"
+#include "FieldList.h"
 #include "FilterExpr.h"
+#include "LookupResolver.h"
+#include "MasterLink.h"
+#include "Row.h"
+#include "RowSet.h"
+#include "RowSource.h"
 #include "TableDef.h"
 
-#include <QHash>
 #include <QObject>
-#include <QPointer>
-#include <QSqlQuery>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace lerk {
 
@@ -28,34 +30,15 @@ enum class DataAction {
     Retry, // repeat the operation at once
 };
 
-// All field values of one record, by field index; hidden row version last.
-using Row = QVector<QVariant>;
-
-// A sort key a view puts before the dataset's own order.
-struct SortKey
-{
-    QString field;
-    bool descending = false;
-    bool operator==(const SortKey &) const = default;
-};
-
-// Where the rows a dataset shows come from, for statements that summarise them (a grid's footers and
-// groups): "SELECT ... FROM <from> WHERE <where>" selects exactly those rows.
-struct RowsSql
-{
-    Database *database = nullptr;
-    QString from;
-    SqlFragment where;
-    bool caseInsensitiveOrder = false;
-};
-
-// A cursor over rows: a table, or the result of a local SQL SELECT. Keeps only the ordered row ids of
-// the rows that pass its filter and range, and fetches rows in pages when asked; calculated and lookup
-// fields are computed for the rows fetched.
+// A cursor over rows: a table, or the result of a local SQL SELECT. The cursor holds the state machine
+// (inactive, browse, edit, insert), the current record and the signals; its parts hold the rest: the
+// field list, the row source (where rows come from and go to), the row set with its pages, the lookup
+// resolver and the master link.
 //
 // Events run in this order when a field of the record being edited gets a new value: the value is
 // validated and stored, calculated and lookup fields are recomputed, then the field's change handler
-// runs. Moving the cursor while editing posts the record first.
+// runs. Moving the cursor while editing posts the record first, and a master posts the pending edits of
+// its details before it moves, so that a refused post reaches the caller that moved, never a signal.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -72,7 +55,7 @@ public:
     Field &fieldByName(const QString &name); // throws UnknownField
     Field &field(int index);
     // Restricts the stored fields to these, in this order (before the first use of fields()).
-    void setFieldNames(const QStringList &names) { m_fieldNames = names; }
+    void setFieldNames(const QStringList &names) { m_fields.setChosenNames(names); }
     Field &addCalculatedField(const QString &name, FieldType type, int size = 0, const QString &label = {});
     Field &addLookupField(const QString &name, FieldType type, int size, const Field::LookupDef &def,
                           const QString &label = {});
@@ -115,6 +98,11 @@ public:
     const Row &rowAt(int row);
     QVariant valueAt(int row, int fieldIndex) { return rowAt(row).value(fieldIndex); }
     bool isRowCached(int row) const;
+    // The generation of the row set shown: it changes whenever which rows show or where they stand
+    // changes (open, close, filter, view, range, order, refresh, a posted row moving, a deletion), never
+    // on a plain move of the cursor or a row changing values in place (rowUpdated). A reader that keeps
+    // rows by number resets when it differs from the one it last read under.
+    quint64 rowSetGeneration() const { return m_rows->generation(); }
 
     // --- editing
     void edit();
@@ -123,9 +111,12 @@ public:
     void post();
     void cancel();
     void deleteRecord();
-    void checkBrowseMode(); // posts a pending edit
+    void checkBrowseMode(); // posts pending edits of the details, then its own
     bool isModified() const { return m_modified; }
     void refresh(); // re-reads, keeping the cursor on the same record when it still shows
+    // As refresh, for callers inside a signal: a failure empties the dataset and goes to errorOccurred
+    // instead of being thrown. Returns whether the refresh succeeded.
+    bool tryRefresh() noexcept;
 
     // --- filter
     void setFilter(const QString &text); // throws FilterSyntax; takes effect at once when filtered
@@ -139,16 +130,15 @@ public:
     void setView(const FilterExpr &filter, const QList<SortKey> &order);
     const FilterExpr &viewFilter() const { return m_viewFilter; }
     const QList<SortKey> &viewOrder() const { return m_viewOrder; }
-    // The rows shown (with the current view, or with another view filter instead of it).
-    RowsSql rowsSql();
-    RowsSql rowsSql(const FilterExpr &view);
-    ColumnResolver columnResolver() { return resolver(); }
+    ColumnResolver columnResolver();
 
     // --- master link: the detail shows the rows whose detail fields (default: the first fields of its
-    // order) equal the master's current values, and takes those values when a record is inserted.
+    // order) equal the master's current values, and takes those values when a record is inserted. When
+    // reading the detail's rows for a new master record fails, the detail shows no rows and reports the
+    // failure through errorOccurred.
     void setMasterSource(DataSet *master, const QString &masterFields, const QString &detailFields = {});
-    DataSet *masterSource() const { return m_master; }
-    QString masterFields() const { return m_masterFields.join(QLatin1Char(';')); }
+    DataSet *masterSource() const { return m_link.master(); }
+    QString masterFields() const { return m_link.masterFields().join(QLatin1Char(';')); }
 
     // --- handlers
     std::function<void(DataSet &)> onNewRecord;
@@ -166,107 +156,80 @@ public:
     static QVariant toStorage(const QVariant &value, FieldType type);
     static QVariant fromStorage(const QVariant &value, FieldType type);
 
+    // Statements run so far to fill lookup fields (for tests and diagnostics).
+    int lookupStatementCount() const { return m_lookups.statementCount(); }
+
 signals:
     void stateChanged();
-    void rowsReset();                      // the row set changed (open, close, refresh, filter, range)
+    void rowsReset();                      // the row set changed (a new rowSetGeneration)
     void currentChanged();                 // the cursor moved to another row
     void rowUpdated(int row);              // a posted row kept its place and changed values
     void fieldChanged(lerk::Field *field); // a field of the record being edited changed
     void afterPost();
     void afterScroll();
+    // A failure that happened where no caller could take an exception (a master moved, a refresh from a
+    // signal). The dataset shows no rows afterwards. Without a receiver the failure is logged.
+    void errorOccurred(const lerk::EngineError &error);
 
 protected:
-    // How a subclass names its rows.
-    struct Source
-    {
-        Database *database = nullptr;
-        QString table; // keyed: the stored table
-        QString rowIdColumn;
-        SqlFragment where;                 // keyed: the source's own condition
-        QList<QPair<QString, bool>> order; // (field, descending)
-        bool caseInsensitiveOrder = false;
-        // materialized: the whole statement and its columns
-        bool materialized = false;
-        SqlFragment sql;
-        QList<ColumnInfo> columns;
-    };
-    virtual Source describeSource() = 0;           // called at open
+    // Where the rows come from; called at every opening and order change.
+    virtual std::unique_ptr<RowSource> createSource() = 0;
     virtual QList<FieldDef> storedFieldDefs() = 0; // known without opening
     virtual QString displayName() const = 0;       // for messages
+    // The fields a master link uses when it names none: the first fields of the order.
+    virtual QStringList defaultLinkFields() { return {}; }
     virtual void checkCanModify() const;
-    void resetFieldsCache() { m_fieldsBuilt = false; }
-    // Reads the source description again (a new order) and the rows with it.
+    const FieldList &fieldList()
+    {
+        buildFields();
+        return m_fields;
+    }
+    void resetFieldsCache() { m_fields.invalidate(); }
+    // Takes a new source (a new order) and reads the rows with it.
     void reorder();
     void requery(bool keepPosition);
-    int m_pos = -1;
 
 private:
-    struct Lookup;
+    friend class MasterLink;
+    friend class DataSetSummary;
+    friend class RowSearch;
+
     void buildFields();
-    ColumnResolver resolver();
-    SqlFragment combinedWhere();
-    SqlFragment combinedWhere(const FilterExpr &view);
-    QList<QPair<QString, bool>> effectiveOrder() const;
-    void loadIds();
-    // The view's keys of every row, by distinct tuple.
-    struct ViewKeys
-    {
-        explicit ViewKeys(int width) : width(width) {}
-        void add(const QVariant *values, const QList<FieldType> &types);
-        int width;
-        std::vector<QVariantList> tuples;
-        QHash<QString, int> tupleOf;
-        std::vector<int> rowTuple; // per row, in the order rows came
-    };
-    void sortByView(std::vector<qint64> &ids, const ViewKeys &keys, const QList<FieldType> &types);
-    void loadMaterialized();
-    void fetchPage(int page);
+    RowConditions conditions(const FilterExpr &view) const;
+    RowConditions conditions() const { return conditions(m_viewFilter); }
+    RowOrder rowOrder() const;
+    void replaceRows(std::unique_ptr<RowSet> rows);
     std::vector<Row> fetchRows(const qint64 *ids, int n, bool withDerived = true);
-    Row probeRow(int row);
-    void dropPagesFrom(int row);
-    QSqlQuery &prepared(const QString &sql);
-    QSqlQuery &run(const QString &sql, const QVariantList &binds);
+    void computeDerived(std::vector<Row> &rows);
     void computeDerived(Row &row);
+    Row probeRow(int row);
+    int lowerBound(const Row &probe, qint64 probeId);
     void readCurrent();
     void setPosition(int row);
     void doPost();
-    void doDelete();
-    void repositionAfterWrite(qint64 id, bool orderMayHaveChanged);
-    int lowerBound(const Row &probe, qint64 probeId);
-    int compareRows(const Row &a, qint64 aId, const Row &b, qint64 bId) const;
-    qint64 idAt(int row) const;
-    int indexOfId(qint64 id) const;
+    void repositionAfterWrite(qint64 id, bool inserted);
+    RecordWriter &writer();
     void applyMasterValues();
-    void masterChanged();
-    QVariantList masterValues() const;
-    void invalidateLookups(const QString &table);
-    QVariant lookupResult(Field &f, const Row &row);
+    void masterChanged() noexcept;
+    // Posts the pending edits of the details (of those linked through linkField, when given).
+    void prepareDetails(const Field *linkField = nullptr);
+    void failRows(const EngineError &error) noexcept;
     void setState(DataSetState state);
     void requireActive() const;
 
     Session &m_session;
-    std::vector<std::unique_ptr<Field>> m_fieldStore;
-    QList<Field *> m_fields;
-    QStringList m_fieldNames;
-    int m_storedCount = 0;
-    bool m_fieldsBuilt = false;
-
+    FieldList m_fields;
     DataSetState m_state = DataSetState::Inactive;
-    Source m_source;
-    std::vector<qint64> m_ids; // keyed
-    std::vector<Row> m_rows;   // materialized
-    QHash<int, std::vector<Row>> m_pages;
-    QList<int> m_pageAge;           // least recently used first
-    QHash<int, QString> m_fetchSql; // row reads by number of ids
-    QList<FieldType> m_fetchTypes;
+    std::unique_ptr<RowSource> m_source;
+    std::unique_ptr<RowSet> m_rows;
+    LookupResolver m_lookups;
+    int m_pos = -1;
     int m_lastRead = -2;
-    QHash<QString, QSqlQuery> m_statements; // the dataset's own writes, prepared once
 
     Row m_current;
     Row m_editRow;
     Row *m_calcTarget = nullptr;
     bool m_modified = false;
-    int m_insertPos = -1;
     int m_posBeforeInsert = -1;
     bool m_bof = true;
     bool m_eof = true;
@@ -276,13 +239,8 @@ private:
     FilterExpr m_viewFilter;
     QList<SortKey> m_viewOrder;
 
-    QPointer<DataSet> m_master;
-    QStringList m_masterFields;
-    QStringList m_detailFields;
-    QVariantList m_rangeValues;
-    QList<QMetaObject::Connection> m_masterConnections;
-
-    std::vector<std::unique_ptr<Lookup>> m_lookups;
+    MasterLink m_link;
+    QList<DataSet *> m_details; // datasets linked to this one as their master
     QList<QMetaObject::Connection> m_tableChangedConnections;
 };
 

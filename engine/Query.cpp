@@ -1,6 +1,8 @@
 #include "Query.h"
 
 #include "Database.h"
+#include "KeyedRowSource.h"
+#include "MaterializedRowSource.h"
 #include "Session.h"
 
 namespace lerk {
@@ -30,23 +32,31 @@ int Query::execSql()
     return LocalSql(session(), m_alias).execute(m_lines);
 }
 
-DataSet::Source Query::describeSource()
+std::unique_ptr<RowSource> Query::createSource()
 {
     m_plan.reset(); // a statement runs anew at every opening
     const SelectPlan &p = plan();
-    Source s;
-    s.database = p.database;
-    if (p.keyed) {
-        s.table = p.table;
-        s.rowIdColumn = p.database->rowIdColumn(p.table);
-        s.where = p.where;
-        s.order = p.orderBy;
-    } else {
-        s.materialized = true;
-        s.sql = p.sql;
-        s.columns = p.columns;
-    }
-    return s;
+    if (!p.keyed)
+        return std::make_unique<MaterializedRowSource>(session(), fieldList(), displayName(), *p.database,
+                                                       p.sql);
+    KeyedRowSource::Definition d;
+    d.database = p.database;
+    d.table = p.table;
+    d.rowIdColumn = p.database->rowIdColumn(p.table);
+    d.where = p.where;
+    d.order = p.orderBy;
+    d.writable = false;
+    return std::make_unique<KeyedRowSource>(session(), fieldList(), displayName(), std::move(d));
+}
+
+QStringList Query::defaultLinkFields()
+{
+    const SelectPlan &p = plan();
+    QStringList out;
+    if (p.keyed)
+        for (const auto &o : p.orderBy)
+            out << o.first;
+    return out;
 }
 
 QList<FieldDef> Query::storedFieldDefs()

@@ -22,8 +22,9 @@ public:
     int execSql();
 
 protected:
-    Source describeSource() override;
+    std::unique_ptr<RowSource> createSource() override;
     QList<FieldDef> storedFieldDefs() override;
+    QStringList defaultLinkFields() override;
     QString displayName() const override;
     void checkCanModify() const override;
 

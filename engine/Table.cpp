@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include "Database.h"
+#include "KeyedRowSource.h"
 #include "Session.h"
 
 namespace lerk {
@@ -78,15 +79,15 @@ QStringList Table::orderFields() const
     return out;
 }
 
-DataSet::Source Table::describeSource()
+std::unique_ptr<RowSource> Table::createSource()
 {
-    Source s;
-    s.database = &database();
-    const TableDef &def = s.database->tableDef(m_tableName);
-    s.table = def.name;
-    s.rowIdColumn = s.database->rowIdColumn(def.name);
-    s.order = resolveOrder(&s.caseInsensitiveOrder);
-    return s;
+    KeyedRowSource::Definition d;
+    d.database = &database();
+    const TableDef &def = d.database->tableDef(m_tableName);
+    d.table = def.name;
+    d.rowIdColumn = d.database->rowIdColumn(def.name);
+    d.order = resolveOrder(&d.caseInsensitiveOrder);
+    return std::make_unique<KeyedRowSource>(session(), fieldList(), displayName(), std::move(d));
 }
 
 QList<FieldDef> Table::storedFieldDefs()

@@ -39,8 +39,9 @@ public:
     void flushBuffers(); // writes are durable at commit; kept for callers that ask for it
 
 protected:
-    Source describeSource() override;
+    std::unique_ptr<RowSource> createSource() override;
     QList<FieldDef> storedFieldDefs() override;
+    QStringList defaultLinkFields() override { return orderFields(); }
     QString displayName() const override { return m_tableName; }
     void checkCanModify() const override;
 

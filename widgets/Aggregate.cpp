@@ -6,46 +6,6 @@
 
 namespace lerk {
 
-namespace {
-
-// Stored values compare as SQLite does for one column: numbers as numbers, the rest as text.
-bool less(const QVariant &a, const QVariant &b)
-{
-    const bool numeric = a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString;
-    if (numeric)
-        return a.toDouble() < b.toDouble();
-    return a.toString() < b.toString();
-}
-
-} // namespace
-
-void Aggregate::add(const Aggregate &o)
-{
-    rows += o.rows;
-    count += o.count;
-    sum += o.sum;
-    if (!o.min.isNull() && (min.isNull() || less(o.min, min)))
-        min = o.min;
-    if (!o.max.isNull() && (max.isNull() || less(max, o.max)))
-        max = o.max;
-}
-
-void Aggregate::addValue(const QVariant &v)
-{
-    ++rows;
-    if (v.isNull())
-        return;
-    ++count;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (ok)
-        sum += d;
-    if (min.isNull() || less(v, min))
-        min = v;
-    if (max.isNull() || less(max, v))
-        max = v;
-}
-
 QVariant Aggregate::value(SummaryKind kind, FieldType type) const
 {
     switch (kind) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSetSummary.h"
 #include "FieldType.h"
 #include "GridColumn.h"
 
@@ -7,18 +8,11 @@
 
 namespace lerk {
 
-// Running totals of one column over a set of rows, composable so that group totals add up to their
-// parent's. Values are stored values as SQL returns them (dates as ISO text).
-struct Aggregate
+// The engine's totals of one column, read as the summary a footer shows.
+struct Aggregate : Totals
 {
-    qint64 rows = 0;  // every row
-    qint64 count = 0; // rows with a value
-    double sum = 0;
-    QVariant min;
-    QVariant max;
-
-    void add(const Aggregate &other);
-    void addValue(const QVariant &storedValue);
+    Aggregate() = default;
+    Aggregate(const Totals &totals) : Totals(totals) {}
     // The summary as a value of the field's type (dates as QDate), null when there is none.
     QVariant value(SummaryKind kind, FieldType type) const;
 };

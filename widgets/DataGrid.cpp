@@ -233,6 +233,8 @@ void DataGrid::bindSignals()
         scheduleSummaries();
         syncFromDataSet();
     });
+    m_connections << connect(ds, &DataSet::errorOccurred, this,
+                             [this](const EngineError &e) { showError(e.message()); });
     m_connections << connect(ds, &DataSet::currentChanged, this, [this] {
         if (!m_syncing)
             syncFromDataSet();

@@ -8,24 +8,20 @@
 
 namespace lerk {
 
-class DataSet;
-
-// The grid's set-based reads: totals for the footer, innermost groups with their totals, and the
-// distinct values of a column for its filter list. Over a Table each is one SQL statement on the
-// rows the table shows; over any other dataset the rows are read through the dataset (small sets:
-// catalogues and materialized queries).
+// The grid's set-based reads, answered by the engine (DataSetSummary) and shaped for the grid: totals
+// for the footer, innermost groups with their totals, and the distinct values of a column for its
+// filter list.
 namespace GridSummaries {
 
 // One Aggregate per field, over every row the dataset shows.
 QList<Aggregate> totals(DataSet &dataSet, const QStringList &fields);
 
 // Innermost groups in the dataset's order, which must start with the group keys.
-std::vector<GroupLayout::Leaf> groups(DataSet &table, const QList<SortKey> &groupKeys,
+std::vector<GroupLayout::Leaf> groups(DataSet &dataSet, const QList<SortKey> &groupKeys,
                                       const QStringList &fields);
 
-// Distinct values of a field (as field values, not stored ones) over the rows that pass the table's
-// own conditions and the given view filter; at most limit values, in ascending order, empty values left
-// out. hasBlank tells whether some row has no value.
+// Distinct values of a field over the rows that pass the dataset's own conditions and the given view
+// filter; see DataSetSummary::distinctValues.
 QVariantList distinctValues(DataSet &dataSet, const QString &field, const FilterExpr &view, int limit,
                             bool *hasBlank = nullptr);
 

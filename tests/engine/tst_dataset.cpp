@@ -1,4 +1,6 @@
 // Cursor semantics, events and errors of tables as the windows use them.
+#include "DataSetFixture.h"
+#include "DataSetSummary.h"
 #include "Database.h"
 #include "Query.h"
 #include "Session.h"
@@ -9,84 +11,7 @@
 
 using namespace lerk;
 
-namespace {
-
-TableDef protokolDef()
-{
-    return {
-        QStringLiteral("Protokol"),
-        {{QStringLiteral("CISLO"), FieldType::Text, 5},
-         {QStringLiteral("OS"), FieldType::Text, 2},
-         {QStringLiteral("DATUM"), FieldType::Date, 0},
-         {QStringLiteral("OKRUH"), FieldType::Text, 4},
-         {QStringLiteral("JMENO"), FieldType::Text, 20},
-         {QStringLiteral("PZ"), FieldType::Short, 0}},
-        {{QStringLiteral("Klic"),
-          {QStringLiteral("CISLO"), QStringLiteral("OS"), QStringLiteral("DATUM"), QStringLiteral("OKRUH")},
-          true}}};
-}
-
-TableDef zavadyDef()
-{
-    return {QStringLiteral("Zavady"),
-            {{QStringLiteral("CISLO"), FieldType::Text, 5},
-             {QStringLiteral("OS"), FieldType::Text, 2},
-             {QStringLiteral("DATUM"), FieldType::Date, 0},
-             {QStringLiteral("OKRUH"), FieldType::Text, 4},
-             {QStringLiteral("IN"), FieldType::AutoInc, 0},
-             {QStringLiteral("DRUH"), FieldType::Text, 3},
-             {QStringLiteral("ODSTRANENO"), FieldType::Logical, 0},
-             {QStringLiteral("ZAVADA"), FieldType::Text, 70},
-             {QStringLiteral("KM"), FieldType::Number, 0}},
-            {{QStringLiteral("Klic"),
-              {QStringLiteral("CISLO"), QStringLiteral("OS"), QStringLiteral("DATUM"),
-               QStringLiteral("OKRUH"), QStringLiteral("IN")}}}};
-}
-
-RelationDef protokolZavady()
-{
-    const QStringList key{QStringLiteral("CISLO"), QStringLiteral("OS"), QStringLiteral("DATUM"),
-                          QStringLiteral("OKRUH")};
-    return {QStringLiteral("ProtokolZavady"), QStringLiteral("Protokol"), key, QStringLiteral("Zavady"), key};
-}
-
-struct Fixture
-{
-    QTemporaryDir dir;
-    std::unique_ptr<Session> session;
-
-    Fixture()
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("data"));
-        session = std::make_unique<Session>(dir.filePath(QStringLiteral("config")));
-        session->aliases().add(QStringLiteral("DevaReru"), QStringLiteral("SQLITE"),
-                               {QStringLiteral("PATH=") + dir.filePath(QStringLiteral("data"))});
-        session->aliases().save();
-        Database &db = session->database(QStringLiteral("DevaReru"));
-        db.createTable(protokolDef());
-        db.createTable(zavadyDef());
-        db.createRelation(protokolZavady());
-    }
-    Database &db() { return session->database(QStringLiteral("DevaReru")); }
-
-    void addProtokol(const QString &cislo, const QString &os, const QDate &datum, const QString &okruh)
-    {
-        db().exec(QStringLiteral("INSERT INTO Protokol (CISLO, OS, DATUM, OKRUH) VALUES (?, ?, ?, ?)"),
-                  {cislo, os, datum.toString(Qt::ISODate), okruh});
-    }
-    void addZavada(const QString &cislo, const QString &os, const QDate &datum, const QString &okruh,
-                   const QVariant &odstraneno = false, const QString &druh = QStringLiteral("01"))
-    {
-        db().exec(
-            QStringLiteral(
-                "INSERT INTO Zavady (CISLO, OS, DATUM, OKRUH, ODSTRANENO, DRUH) VALUES (?, ?, ?, ?, ?, ?)"),
-            {cislo, os, datum.toString(Qt::ISODate), okruh, odstraneno, druh});
-    }
-};
-
-const QDate May3(2008, 5, 3);
-
-} // namespace
+using namespace lerk::test;
 
 class TestDataSet : public QObject
 {
@@ -104,6 +29,8 @@ private slots:
     void deleteErrorCascadeIsAllOrNothing();
     void masterLinkIsARange();
     void masterKeyChangeCarriesDetails();
+    void refusedDetailPostReachesTheMastersCaller();
+    void failedDetailReadIsReportedNotThrown();
     void staleRowIsRefused();
     void readOnlyTableRefusesEdits();
     void filterSwitchAndMalformedFilter();
@@ -437,6 +364,79 @@ void TestDataSet::masterKeyChangeCarriesDetails()
     QCOMPARE(q.value(0).toInt(), 2);
 }
 
+void TestDataSet::refusedDetailPostReachesTheMastersCaller()
+{
+    Fixture f;
+    f.addProtokol(QStringLiteral("1"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    f.addProtokol(QStringLiteral("2"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    f.addZavada(QStringLiteral("1"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    Table master(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Protokol"));
+    master.setIndexFieldNames(QStringLiteral("CISLO"));
+    Table detail(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Zavady"));
+    detail.setIndexFieldNames(QStringLiteral("CISLO;OS;DATUM;OKRUH;IN"));
+    master.open();
+    detail.setMasterSource(&master, QStringLiteral("CISLO;OS;DATUM;OKRUH"));
+    detail.open();
+    detail.edit();
+    detail.fieldByName(QStringLiteral("DRUH")).setValue(QStringLiteral("05"));
+    // Another workstation changes the same defect meanwhile: the pending post will be refused.
+    Session other(f.dir.filePath(QStringLiteral("config")));
+    other.database(QStringLiteral("DevaReru"))
+        .exec(QStringLiteral("UPDATE Zavady SET DRUH = '07', %1 = %1 + 1").arg(RowVersionColumn));
+    bool sawError = false;
+    connect(&detail, &DataSet::errorOccurred, this, [&] { sawError = true; });
+    QVERIFY_THROWS_EXCEPTION(EngineError, master.next());
+    // The master did not move, the detail keeps its edit, and no signal carried the refusal.
+    QCOMPARE(master.recNo(), 1);
+    QCOMPARE(detail.state(), DataSetState::Edit);
+    QCOMPARE(detail.fieldByName(QStringLiteral("DRUH")).asString(), QStringLiteral("05"));
+    QVERIFY(!sawError);
+    // The same holds when the master's link field changes under the pending edit.
+    master.edit();
+    QVERIFY_THROWS_EXCEPTION(EngineError,
+                             master.fieldByName(QStringLiteral("CISLO")).setValue(QStringLiteral("9")));
+    QCOMPARE(master.fieldByName(QStringLiteral("CISLO")).asString(), QStringLiteral("1"));
+    detail.cancel();
+    master.cancel();
+    master.next();
+    QCOMPARE(master.recNo(), 2);
+    QCOMPARE(detail.recordCount(), 0);
+}
+
+void TestDataSet::failedDetailReadIsReportedNotThrown()
+{
+    Fixture f;
+    f.addProtokol(QStringLiteral("1"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    f.addProtokol(QStringLiteral("2"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    f.addZavada(QStringLiteral("1"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    f.addZavada(QStringLiteral("2"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    Table master(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Protokol"));
+    master.setIndexFieldNames(QStringLiteral("CISLO"));
+    Table detail(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Zavady"));
+    detail.setIndexFieldNames(QStringLiteral("CISLO;OS;DATUM;OKRUH;IN"));
+    master.open();
+    detail.setMasterSource(&master, QStringLiteral("CISLO;OS;DATUM;OKRUH"));
+    detail.open();
+    QCOMPARE(detail.recordCount(), 1);
+    QList<int> codes;
+    connect(&detail, &DataSet::errorOccurred, this, [&](const EngineError &e) { codes << e.code(); });
+    // Another workstation takes the detail table away; the next read of the detail fails.
+    {
+        Session other(f.dir.filePath(QStringLiteral("config")));
+        other.database(QStringLiteral("DevaReru")).exec(QStringLiteral("DROP TABLE Zavady"));
+    }
+    master.next();
+    QCOMPARE(master.recNo(), 2);
+    QCOMPARE(codes.size(), 1);
+    QVERIFY(detail.isActive());
+    QCOMPARE(detail.recordCount(), 0);
+    QVERIFY(detail.eof() && detail.bof());
+    // A refresh asked for from inside a signal reports the same way.
+    QVERIFY(!detail.tryRefresh());
+    QCOMPARE(codes.size(), 2);
+    QVERIFY_THROWS_EXCEPTION(EngineError, detail.refresh());
+}
+
 void TestDataSet::staleRowIsRefused()
 {
     Fixture f;
@@ -596,12 +596,7 @@ void TestDataSet::viewNarrowsAndReordersWithoutTouchingTheFilter()
     for (t.first(); !t.eof(); t.next())
         seen << t.fieldByName(QStringLiteral("CISLO")).asString();
     QCOMPARE(seen, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
-    const RowsSql rows = t.rowsSql();
-    QSqlQuery q = rows.database->exec(QStringLiteral("SELECT count(*) FROM ") + rows.from +
-                                          QStringLiteral(" WHERE ") + rows.where.sql,
-                                      rows.where.binds);
-    q.next();
-    QCOMPARE(q.value(0).toInt(), 2);
+    QCOMPARE(DataSetSummary::totals(t, {QStringLiteral("CISLO")}).value(0).rows, 2);
     // A view naming an unknown field leaves the previous one.
     QVERIFY_THROWS_EXCEPTION(EngineError, t.setView(FilterExpr::parse(QStringLiteral("NIC=1")), {}));
     QCOMPARE(t.recordCount(), 2);

@@ -1,0 +1,270 @@
+#include "KeyedRowSource.h"
+
+#include "DataSet.h"
+#include "Database.h"
+#include "FieldList.h"
+
+#include <algorithm>
+
+namespace lerk {
+
+namespace {
+
+// The view's keys of every row, by distinct tuple.
+struct ViewKeys
+{
+    explicit ViewKeys(int width) : width(width) {}
+    void add(const QVariant *values, FieldType firstType);
+    int width;
+    std::vector<QVariantList> tuples;
+    QHash<QString, int> tupleOf;
+    std::vector<int> rowTuple; // per row, in the order rows came
+};
+
+void ViewKeys::add(const QVariant *v, FieldType firstType)
+{
+    // One key text per row; a lone text key is its own key (an empty field gets a mark no text has).
+    QString key;
+    if (width == 1 && firstType == FieldType::Text) {
+        key = v[0].isNull() ? QStringLiteral("\x01") : v[0].toString();
+    } else {
+        for (int i = 0; i < width; ++i) {
+            key += v[i].isNull() ? QStringLiteral("\x01") : QStringLiteral("\x02") + v[i].toString();
+            key += QChar(0x1f);
+        }
+    }
+    auto it = tupleOf.find(key);
+    if (it == tupleOf.end()) {
+        it = tupleOf.insert(key, int(tuples.size()));
+        tuples.emplace_back(v, v + width);
+    }
+    rowTuple.push_back(*it);
+}
+
+// The rows are already in the table's own order; a stable sort by the view's keys alone gives the order
+// "view keys, then the table's order". Asking SQL for that order instead makes it sort every row by
+// every key (seconds on a million rows, where grouping by a district needs only a bucket per district).
+void sortByView(std::vector<qint64> &ids, const ViewKeys &keys, const QList<FieldType> &types,
+                const QList<SortKey> &viewOrder, bool caseInsensitive)
+{
+    const int width = keys.width;
+    std::vector<int> byOrder(keys.tuples.size());
+    for (size_t i = 0; i < byOrder.size(); ++i)
+        byOrder[i] = int(i);
+    auto compareTuples = [&](int a, int b) {
+        for (int i = 0; i < width; ++i) {
+            int c = compareFieldValues(keys.tuples[size_t(a)][i], keys.tuples[size_t(b)][i], types[i],
+                                       caseInsensitive);
+            if (viewOrder[i].descending)
+                c = -c;
+            if (c != 0)
+                return c;
+        }
+        return 0;
+    };
+    std::sort(byOrder.begin(), byOrder.end(), [&](int a, int b) { return compareTuples(a, b) < 0; });
+    // Tuples that compare equal (letter case under a case-insensitive order) share a rank.
+    std::vector<int> rank(keys.tuples.size());
+    for (size_t i = 0; i < byOrder.size(); ++i)
+        rank[size_t(byOrder[i])] =
+            i == 0 ? 0 : rank[size_t(byOrder[i - 1])] + (compareTuples(byOrder[i - 1], byOrder[i]) != 0);
+    std::vector<size_t> start(keys.tuples.size() + 1, 0);
+    for (int t : keys.rowTuple)
+        ++start[size_t(rank[size_t(t)]) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<qint64> sorted(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        sorted[start[size_t(rank[size_t(keys.rowTuple[i])])]++] = ids[i];
+    ids.swap(sorted);
+}
+
+QString whereClause(const SqlFragment &where)
+{
+    return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
+}
+
+} // namespace
+
+KeyedRowSource::KeyedRowSource(Session &session, const FieldList &fields, QString displayName,
+                               Definition definition)
+    : RowSource(session, fields, displayName), m_def(std::move(definition)),
+      m_tableColumns(m_def.database->columns(m_def.table)), m_statements(*m_def.database, displayName),
+      m_writer(*m_def.database, m_def.table, m_def.rowIdColumn, fields, m_statements, displayName)
+{}
+
+ColumnResolver KeyedRowSource::resolver() const
+{
+    return [this](const QString &name) -> std::optional<ColumnInfo> {
+        if (const Field *f = m_fields.findStored(name))
+            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size()};
+        // Filters may name stored fields the dataset does not show (a key left out of the field list).
+        for (const ColumnInfo &c : m_tableColumns)
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        return std::nullopt;
+    };
+}
+
+std::vector<qint64> KeyedRowSource::loadIds(const RowConditions &c)
+{
+    const SqlFragment where = conditionsSql(m_def.where, c, true);
+    // A filter over a table picks rows from all over its order: scanning the table and sorting what
+    // passes beats walking the order's index and fetching every row it names to test it. A range (a
+    // master link) is the index's own business, and without any condition the index alone answers.
+    const bool scan =
+        c.range.isEmpty() && (!c.filter.isEmpty() || !c.view.isEmpty() || !m_def.where.isEmpty());
+    QStringList order;
+    for (const auto &[field, desc] : std::as_const(m_def.order)) {
+        QString term = quoteIdentifier(field);
+        if (scan)
+            term = m_def.database->backend().withoutIndex(term);
+        if (m_def.caseInsensitiveOrder)
+            term += QStringLiteral(" COLLATE NOCASE");
+        if (desc)
+            term += QStringLiteral(" DESC");
+        order << term;
+    }
+    order << quoteIdentifier(m_def.rowIdColumn);
+    // With a view the rows come with its keys, still in the table's own order; see sortByView.
+    QStringList columns{quoteIdentifier(m_def.rowIdColumn)};
+    QList<FieldType> types{FieldType::Integer};
+    const ColumnResolver columnOf = resolver();
+    for (const SortKey &k : c.viewOrder) {
+        const auto column = columnOf(k.field);
+        if (!column)
+            throw EngineError(
+                ErrorCode::UnknownField,
+                QStringLiteral("Pole %1 pro třídění datové sady %2 neexistuje.").arg(k.field, m_displayName));
+        columns << column->sqlName;
+        types << column->type;
+    }
+    std::vector<qint64> ids;
+    ViewKeys keys(int(c.viewOrder.size()));
+    const FieldType firstKeyType = types.value(1, FieldType::Integer);
+    m_def.database->forEachRow(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                                   .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(m_def.table),
+                                        whereClause(where), order.join(QStringLiteral(", "))),
+                               where.binds, types, [&](QVariant *v) {
+                                   ids.push_back(v[0].toLongLong());
+                                   if (!c.viewOrder.isEmpty())
+                                       keys.add(v + 1, firstKeyType);
+                               });
+    if (!c.viewOrder.isEmpty())
+        sortByView(ids, keys, types.mid(1), c.viewOrder, m_def.caseInsensitiveOrder);
+    return ids;
+}
+
+std::vector<Row> KeyedRowSource::fetch(const qint64 *ids, int n)
+{
+    const int stored = m_fields.storedCount();
+    QString &sql = m_fetchSql[n];
+    if (sql.isEmpty()) {
+        QStringList cols;
+        cols << quoteIdentifier(m_def.rowIdColumn);
+        for (int i = 0; i < stored; ++i)
+            cols << quoteIdentifier(m_fields.fields()[i]->name());
+        cols << quoteIdentifier(RowVersionColumn);
+        QStringList marks(n, QStringLiteral("?"));
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                  .arg(cols.join(QStringLiteral(", ")), quoteIdentifier(m_def.table),
+                       quoteIdentifier(m_def.rowIdColumn), marks.join(QStringLiteral(", ")));
+    }
+    if (m_fetchTypes.isEmpty()) {
+        for (int i = 0; i < stored; ++i)
+            m_fetchTypes << m_fields.fields()[i]->type();
+        m_fetchTypes << FieldType::Integer; // row version
+    }
+    std::vector<Row> rows(static_cast<size_t>(n));
+    const int width = m_fields.rowWidth();
+    // Ids come in their order in the set; a page is a run of them, so a small linear probe from the
+    // last hit finds each returned row's slot.
+    int hint = 0;
+    QSqlDatabase db = m_def.database->connection();
+    m_def.database->backend().readRowsById(db, sql, m_fetchTypes, ids, n, [&](qint64 id, QVariant *values) {
+        int at = -1;
+        for (int k = 0; k < n; ++k) {
+            const int probe = (hint + k) % n;
+            if (ids[probe] == id) {
+                at = probe;
+                break;
+            }
+        }
+        if (at < 0)
+            return;
+        hint = at + 1;
+        Row &row = rows[size_t(at)];
+        row.reserve(width);
+        for (int i = 0; i < stored; ++i)
+            row.append(std::move(values[i]));
+        row.resize(width - 1); // derived fields, filled by the cursor
+        row.append(std::move(values[stored]));
+    });
+    // A row deleted by another workstation since the ids were read shows as an empty row until refresh.
+    for (Row &r : rows)
+        if (r.isEmpty())
+            r = Row(width);
+    return rows;
+}
+
+RowsQuery KeyedRowSource::rowsQuery(const RowConditions &c)
+{
+    return {m_def.database, quoteIdentifier(m_def.table), conditionsSql(m_def.where, c, true),
+            m_def.caseInsensitiveOrder};
+}
+
+std::optional<QSet<qint64>> KeyedRowSource::idsWhere(const RowConditions &c, const QList<Field *> &keys,
+                                                     const QVariantList &values, bool caseInsensitive)
+{
+    SqlFragment where = conditionsSql(m_def.where, c, true);
+    QStringList terms;
+    if (!where.isEmpty())
+        terms << QLatin1Char('(') + where.sql + QLatin1Char(')');
+    for (int i = 0; i < keys.size(); ++i) {
+        if (values[i].isNull()) {
+            terms << quoteIdentifier(keys[i]->name()) + QStringLiteral(" IS NULL");
+            continue;
+        }
+        const bool ci = caseInsensitive && keys[i]->type() == FieldType::Text;
+        terms << (ci ? QStringLiteral("lower(%1) = lower(?)") : QStringLiteral("%1 = ?"))
+                     .arg(quoteIdentifier(keys[i]->name()));
+        where.binds << DataSet::toStorage(values[i], keys[i]->type());
+    }
+    QSqlQuery q = m_def.database->exec(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(quoteIdentifier(m_def.rowIdColumn), quoteIdentifier(m_def.table),
+                 terms.isEmpty() ? QStringLiteral("1") : terms.join(QStringLiteral(" AND "))),
+        where.binds, m_displayName);
+    QSet<qint64> found;
+    while (q.next())
+        found.insert(q.value(0).toLongLong());
+    return found;
+}
+
+Row KeyedRowSource::readWritten(qint64 id, const RowConditions &c, bool *visible)
+{
+    const SqlFragment where = conditionsSql(m_def.where, c, true);
+    const int stored = m_fields.storedCount();
+    QStringList cols;
+    for (int i = 0; i < stored; ++i)
+        cols << quoteIdentifier(m_fields.fields()[i]->name());
+    cols << quoteIdentifier(RowVersionColumn);
+    QSqlQuery &q = m_statements.run(
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+            .arg(cols.join(QStringLiteral(", ")),
+                 where.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + where.sql + QLatin1Char(')'),
+                 quoteIdentifier(m_def.table), quoteIdentifier(m_def.rowIdColumn)),
+        where.binds + QVariantList{id});
+    Row row(m_fields.rowWidth());
+    *visible = false;
+    if (q.next()) {
+        for (int i = 0; i < stored; ++i)
+            row[i] = DataSet::fromStorage(q.value(i), m_fields.fields()[i]->type());
+        row.last() = q.value(stored);
+        *visible = q.value(stored + 1).toLongLong() != 0;
+    }
+    q.finish();
+    return row;
+}
+
+} // namespace lerk

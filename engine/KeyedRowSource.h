@@ -1,0 +1,49 @@
+#pragma once
+
+#include "RecordWriter.h"
+#include "RowSource.h"
+#include "StatementCache.h"
+
+#include <QHash>
+
+namespace lerk {
+
+// The rows of one stored table (maybe narrowed by a statement's own condition): the ids of the rows
+// that pass are read in one statement, the rows themselves by id, a page at a time.
+class KeyedRowSource : public RowSource
+{
+public:
+    struct Definition
+    {
+        Database *database = nullptr;
+        QString table; // real name
+        QString rowIdColumn;
+        SqlFragment where; // the source's own condition
+        QList<QPair<QString, bool>> order;
+        bool caseInsensitiveOrder = false;
+        bool writable = true;
+    };
+    KeyedRowSource(Session &session, const FieldList &fields, QString displayName, Definition definition);
+
+    Database &database() const override { return *m_def.database; }
+    QList<QPair<QString, bool>> order() const override { return m_def.order; }
+    bool caseInsensitiveOrder() const override { return m_def.caseInsensitiveOrder; }
+    ColumnResolver resolver() const override;
+    std::vector<qint64> loadIds(const RowConditions &conditions) override;
+    std::vector<Row> fetch(const qint64 *ids, int n) override;
+    RowsQuery rowsQuery(const RowConditions &conditions) override;
+    std::optional<QSet<qint64>> idsWhere(const RowConditions &conditions, const QList<Field *> &keys,
+                                         const QVariantList &values, bool caseInsensitive) override;
+    Row readWritten(qint64 id, const RowConditions &conditions, bool *visible) override;
+    RecordWriter *writer() override { return m_def.writable ? &m_writer : nullptr; }
+
+private:
+    Definition m_def;
+    QList<ColumnInfo> m_tableColumns;
+    StatementCache m_statements;
+    RecordWriter m_writer;
+    QHash<int, QString> m_fetchSql; // by number of ids
+    QList<FieldType> m_fetchTypes;
+};
+
+} // namespace lerk
