@@ -1,6 +1,7 @@
 #include "ProtocolCounts.h"
 
 #include "Database.h"
+#include "EngineError.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -14,17 +15,26 @@ namespace {
 const QStringList ProtocolKey = {QStringLiteral("CISLO"), QStringLiteral("OS"), QStringLiteral("DATUM"),
                                  QStringLiteral("OKRUH")};
 
-// The key of a protocol as one text made by the database: the four fields joined by a separator no code
-// contains. An empty field and an empty text give the same key, as they do in the filter language.
-// Dates take part as their stored text: the key only has to match itself.
-QString keyExpression(QVariantList &binds)
+// The protocol key as its four fields, compared field by field: no content of a field can make two
+// protocols meet, as a joined text could. An empty field and an empty text are the same key (both read
+// as a null QString, which equals and hashes like an empty one), as in the filter language. Dates take
+// part as their stored text: the key only has to match itself.
+struct Key
 {
-    QStringList parts;
-    for (const QString &k : ProtocolKey)
-        parts << QStringLiteral("COALESCE(%1, '')").arg(quoteIdentifier(k));
-    for (int i = 1; i < parts.size(); ++i)
-        binds << QString(QChar(0x1f));
-    return parts.join(QStringLiteral(" || ? || "));
+    QString cislo, os, datum, okruh;
+
+    explicit Key(const QVariant *v)
+        : cislo(v[0].toString()), os(v[1].toString()), datum(v[2].toString()), okruh(v[3].toString())
+    {}
+    bool operator==(const Key &o) const
+    {
+        return cislo == o.cislo && os == o.os && datum == o.datum && okruh == o.okruh;
+    }
+};
+
+size_t qHash(const Key &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.cislo, k.os, k.datum, k.okruh);
 }
 
 struct Counts
@@ -37,29 +47,37 @@ struct Counts
 
 int recountAllProtocols(Database &db)
 {
-    const QString protokol = quoteIdentifier(db.tableDef(QStringLiteral("Protokol")).name);
-    const QString zavady = quoteIdentifier(db.tableDef(QStringLiteral("Zavady")).name);
+    const TableDef &protokolDef = db.tableDef(QStringLiteral("Protokol"));
+    const TableDef &zavadyDef = db.tableDef(QStringLiteral("Zavady"));
+    // Every column the recount reads must be there: a missing one must stop it, not count as empty.
+    for (const auto &[def, fields] :
+         {std::pair{&protokolDef, ProtocolKey + QStringList{QStringLiteral("PZ"), QStringLiteral("PN")}},
+          std::pair{&zavadyDef, ProtocolKey + QStringList{QStringLiteral("ODSTRANENO")}}})
+        for (const QString &f : fields)
+            if (!def->field(f))
+                throw EngineError(ErrorCode::SchemaMismatch,
+                                  QStringLiteral("Tabulka \"%1\" nemá pole %2; počty závad nelze přepočítat.")
+                                      .arg(def->name, f));
+    const QString protokol = quoteIdentifier(protokolDef.name);
+    const QString zavady = quoteIdentifier(zavadyDef.name);
     QStringList keyColumns;
     for (const QString &k : ProtocolKey)
         keyColumns << quoteIdentifier(k);
     const QString keyList = keyColumns.join(QStringLiteral(", "));
-    QVariantList keyBinds;
-    const QString key = keyExpression(keyBinds);
+    const QList<FieldType> keyTypes(ProtocolKey.size(), FieldType::Text);
 
     Transaction t(db);
     // Two grouped statements rather than one with both counts: each is answered by an index alone
     // (the protocol key, the removal mark), which is several times faster than one pass over the rows.
     // PN counts the defects whose mark is false; an empty mark is neither, as in "Odstraneno=false".
-    QHash<QString, Counts> counts;
+    QHash<Key, Counts> counts;
     counts.reserve(1 << 17);
-    const QList<FieldType> countTypes{FieldType::Text, FieldType::Integer};
-    db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %3").arg(key, zavady, keyList),
-                  keyBinds, countTypes,
-                  [&](QVariant *v) { counts[v[0].toString()].pz += int(v[1].toLongLong()); });
-    db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 WHERE %3 = 0 GROUP BY %4")
-                      .arg(key, zavady, quoteIdentifier(QStringLiteral("ODSTRANENO")), keyList),
-                  keyBinds, countTypes,
-                  [&](QVariant *v) { counts[v[0].toString()].pn += int(v[1].toLongLong()); });
+    const QList<FieldType> countTypes = keyTypes + QList<FieldType>{FieldType::Integer};
+    db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1").arg(keyList, zavady), {}, countTypes,
+                  [&](QVariant *v) { counts[Key(v)].pz += int(v[4].toLongLong()); });
+    db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 WHERE %3 = 0 GROUP BY %1")
+                      .arg(keyList, zavady, quoteIdentifier(QStringLiteral("ODSTRANENO"))),
+                  {}, countTypes, [&](QVariant *v) { counts[Key(v)].pn += int(v[4].toLongLong()); });
 
     struct Change
     {
@@ -70,13 +88,13 @@ int recountAllProtocols(Database &db)
     std::vector<Change> changes;
     const QString rowId = quoteIdentifier(db.rowIdColumn(QStringLiteral("Protokol")));
     db.forEachRow(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
-                      .arg(key, rowId, quoteIdentifier(QStringLiteral("PZ")),
+                      .arg(keyList, rowId, quoteIdentifier(QStringLiteral("PZ")),
                            quoteIdentifier(QStringLiteral("PN")), protokol),
-                  keyBinds, {FieldType::Text, FieldType::Integer, FieldType::Integer, FieldType::Integer},
+                  {}, keyTypes + QList<FieldType>{FieldType::Integer, FieldType::Integer, FieldType::Integer},
                   [&](QVariant *v) {
-                      const Counts c = counts.value(v[0].toString());
-                      if (v[2].isNull() || v[3].isNull() || v[2].toInt() != c.pz || v[3].toInt() != c.pn)
-                          changes.push_back({v[1].toLongLong(), c.pz, c.pn});
+                      const Counts c = counts.value(Key(v));
+                      if (v[5].isNull() || v[6].isNull() || v[5].toInt() != c.pz || v[6].toInt() != c.pn)
+                          changes.push_back({v[4].toLongLong(), c.pz, c.pn});
                   });
     if (!changes.empty()) {
         QSqlQuery update(db.connection());

@@ -526,7 +526,7 @@ QString syntaxMessage(const QString &statement, const QString &what)
 {
     // A reason quoted from another message (a filter's) brings its own full stop.
     return QStringLiteral("Chybný příkaz SQL \"%1\": %2%3")
-        .arg(statement, what, what.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
+        .arg(excerpt(statement), what, what.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
 }
 
 Statement parseStatement(const QString &text)

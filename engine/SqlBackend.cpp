@@ -12,11 +12,11 @@ void SqlBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QList<
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw translateError(q.lastError(), {});
+        throw translateError(q.lastError(), {}, sql);
     for (int i = 0; i < n; ++i)
         q.addBindValue(ids[i]);
     if (!q.exec())
-        throw translateError(q.lastError(), {});
+        throw translateError(q.lastError(), {}, sql);
     QVarLengthArray<QVariant, 32> values(types.size());
     while (q.next()) {
         for (int i = 0; i < types.size(); ++i)
@@ -31,11 +31,11 @@ void SqlBackend::readRows(QSqlDatabase &db, const QString &sql, const QVariantLi
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw translateError(q.lastError(), {});
+        throw translateError(q.lastError(), {}, sql);
     for (const QVariant &b : binds)
         q.addBindValue(b);
     if (!q.exec())
-        throw translateError(q.lastError(), {});
+        throw translateError(q.lastError(), {}, sql);
     QVarLengthArray<QVariant, 32> values(types.size());
     while (q.next()) {
         for (int i = 0; i < types.size(); ++i)

@@ -15,6 +15,8 @@ class SqliteBackend : public SqlBackend
 public:
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     void configure(QSqlDatabase &db) override;
+    void verifyStorage(QSqlDatabase &db) override;
+    QString beginTransactionStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
 
     QStringList createTableStatements(const TableDef &def) const override;
     QStringList createRelationStatements(const RelationDef &rel) const override;
@@ -22,7 +24,11 @@ public:
     TableDef readTableDef(QSqlDatabase &db, const QString &table) const override;
     QString rowIdColumn(const TableDef &def) const override;
 
-    EngineError translateError(const QSqlError &error, const QString &context) const override;
+    EngineError translateError(const QSqlError &error, const QString &context,
+                               const QString &statement = {}) const override;
+    // The same for a result code of SQLite's own API and its message.
+    EngineError translateNative(int code, const QString &message, const QString &context,
+                                const QString &statement) const;
 
     QString savepoint(const QString &name) const override;
     QString releaseSavepoint(const QString &name) const override;
