@@ -73,8 +73,8 @@ int recountAllProtocols(Database &db)
     QHash<Key, Counts> counts;
     counts.reserve(1 << 17);
     const QList<FieldType> countTypes = keyTypes + QList<FieldType>{FieldType::Integer};
-    db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1").arg(keyList, zavady), {}, countTypes,
-                  [&](QVariant *v) { counts[Key(v)].pz += int(v[4].toLongLong()); });
+    db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1").arg(keyList, zavady), {},
+                  countTypes, [&](QVariant *v) { counts[Key(v)].pz += int(v[4].toLongLong()); });
     db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 WHERE %3 = 0 GROUP BY %1")
                       .arg(keyList, zavady, quoteIdentifier(QStringLiteral("ODSTRANENO"))),
                   {}, countTypes, [&](QVariant *v) { counts[Key(v)].pn += int(v[4].toLongLong()); });

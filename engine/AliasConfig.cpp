@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace lerk {
 
@@ -122,7 +122,8 @@ void AliasConfig::load()
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
         auto unparsable = [&](const QString &why) {
-            return configError(path, QStringLiteral("řádek %1 (\"%2\") %3").arg(i + 1).arg(excerpt(line, 80), why));
+            return configError(path,
+                               QStringLiteral("řádek %1 (\"%2\") %3").arg(i + 1).arg(excerpt(line, 80), why));
         };
         if (line.startsWith(QLatin1Char('['))) {
             if (!line.endsWith(QLatin1Char(']')))
@@ -163,11 +164,13 @@ void AliasConfig::load()
 void AliasConfig::save() const
 {
     if (m_unreadable)
-        throw EngineError(ErrorCode::BadConfig,
-                          QStringLiteral("Konfiguraci aliasů \"%1\" se nepodařilo přečíst, proto se nepřepíše.")
-                              .arg(filePath()));
+        throw EngineError(
+            ErrorCode::BadConfig,
+            QStringLiteral("Konfiguraci aliasů \"%1\" se nepodařilo přečíst, proto se nepřepíše.")
+                .arg(filePath()));
     if (!QDir().mkpath(m_dir))
-        throw EngineError(ErrorCode::Io, QStringLiteral("Adresář konfigurace \"%1\" nelze vytvořit.").arg(m_dir));
+        throw EngineError(ErrorCode::Io,
+                          QStringLiteral("Adresář konfigurace \"%1\" nelze vytvořit.").arg(m_dir));
     QString text;
     text += QLatin1Char('[') + WorkstationSection + QStringLiteral("]\n");
     text += ShortDateKey + QLatin1Char('=') + m_formats.shortDate + QLatin1Char('\n');

@@ -42,8 +42,9 @@ Database::Database(const QString &directory, const QString &fileName, OpenMode m
     m_filePath = QDir(m_directory).filePath(fileName);
     const QFileInfo fileInfo(m_filePath);
     if (fileInfo.exists() && !fileInfo.isFile())
-        throw EngineError(ErrorCode::Damaged,
-                          QStringLiteral("\"%1\" není soubor databáze, ale adresář nebo jiný objekt.").arg(m_filePath));
+        throw EngineError(
+            ErrorCode::Damaged,
+            QStringLiteral("\"%1\" není soubor databáze, ale adresář nebo jiný objekt.").arg(m_filePath));
     if (!fileInfo.exists() && mode == OpenMode::Existing)
         throw EngineError(ErrorCode::NoDatabase,
                           QStringLiteral("V adresáři \"%1\" není databáze programu (soubor \"%2\" chybí).")
@@ -120,9 +121,9 @@ void Database::checkExpected(const TableDef &stored, const TableDef &expected) c
 {
     auto refuse = [&](const QString &what) {
         return EngineError(ErrorCode::SchemaMismatch,
-                          QStringLiteral("Tabulka \"%1\" v souboru \"%2\" neodpovídá programu: %3 Soubor je "
-                                         "starší, jiný nebo poškozený; s tabulkou se nepracuje.")
-                              .arg(stored.name, m_filePath, what));
+                           QStringLiteral("Tabulka \"%1\" v souboru \"%2\" neodpovídá programu: %3 Soubor je "
+                                          "starší, jiný nebo poškozený; s tabulkou se nepracuje.")
+                               .arg(stored.name, m_filePath, what));
     };
     auto typeName = [](const FieldDef &f) {
         if (f.type == FieldType::AutoInc)
@@ -144,7 +145,8 @@ void Database::checkExpected(const TableDef &stored, const TableDef &expected) c
         if (!have)
             throw refuse(QStringLiteral("chybí pole %1.").arg(want.name));
         if (!sameType(*have, want))
-            throw refuse(QStringLiteral("pole %1 má typ %2 místo %3.").arg(want.name, typeName(*have), typeName(want)));
+            throw refuse(QStringLiteral("pole %1 má typ %2 místo %3.")
+                             .arg(want.name, typeName(*have), typeName(want)));
     }
     for (const FieldDef &have : stored.fields)
         if (!expected.field(have.name))

@@ -85,7 +85,7 @@ private:
     QSqlDatabase m_db;
     std::unique_ptr<SqlBackend> m_backend;
     mutable QHash<QString, TableDef> m_defs; // by lower-case name
-    QHash<QString, TableDef> m_expected;    // by lower-case name
+    QHash<QString, TableDef> m_expected;     // by lower-case name
     mutable QSet<QString> m_matched;         // stored definitions found equal to the expected ones
     int m_depth = 0;
 };

@@ -135,7 +135,8 @@ public:
         } catch (const EngineError &e) {
             if (e.code() == ErrorCode::SqlSyntax || e.isSilent())
                 throw;
-            throw EngineError(e.code(), QStringLiteral("%1 Příkaz: %2").arg(e.message(), excerpt(m_statement)));
+            throw EngineError(e.code(),
+                              QStringLiteral("%1 Příkaz: %2").arg(e.message(), excerpt(m_statement)));
         }
     }
 

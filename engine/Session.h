@@ -41,7 +41,7 @@ public:
 private:
     AliasConfig m_aliases;
     FileReaderRegistry m_readers;
-    QHash<QString, Database *> m_databases; // by lower-case alias; owned as QObject children
+    QHash<QString, Database *> m_databases;     // by lower-case alias; owned as QObject children
     QHash<QString, QList<TableDef>> m_expected; // by lower-case alias
 };
 

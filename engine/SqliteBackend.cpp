@@ -128,8 +128,9 @@ void SqliteBackend::configure(QSqlDatabase &db)
 {
     sqlite3 *handle = nativeHandle(db);
     if (!handle)
-        throw EngineError(ErrorCode::General,
-                          QStringLiteral("Spojení s databází \"%1\" nemá ovladač SQLite.").arg(storageName()));
+        throw EngineError(
+            ErrorCode::General,
+            QStringLiteral("Spojení s databází \"%1\" nemá ovladač SQLite.").arg(storageName()));
     // A double-quoted name that matches no column must be an error, not a text literal: otherwise a
     // file without a column the program expects gives wrong results instead of a message.
     for (const int option : {SQLITE_DBCONFIG_DQS_DML, SQLITE_DBCONFIG_DQS_DDL})
@@ -138,9 +139,10 @@ void SqliteBackend::configure(QSqlDatabase &db)
     // Rollback journal rather than WAL: WAL needs shared memory that network shares do not give. The
     // busy timeout comes first, so that even the journal pragma waits for another workstation.
     for (const QString &pragma :
-         {QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs), QStringLiteral("PRAGMA journal_mode = DELETE"),
-          QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("PRAGMA foreign_keys = OFF"),
-          QStringLiteral("PRAGMA recursive_triggers = OFF"), QStringLiteral("PRAGMA cache_size = -32000")}) {
+         {QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs),
+          QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("PRAGMA synchronous = FULL"),
+          QStringLiteral("PRAGMA foreign_keys = OFF"), QStringLiteral("PRAGMA recursive_triggers = OFF"),
+          QStringLiteral("PRAGMA cache_size = -32000")}) {
         QSqlQuery q(db);
         if (!q.exec(pragma))
             throw translateError(q.lastError(), {}, pragma);
@@ -347,18 +349,13 @@ int codeFromText(const QString &text)
     {
         const char *text;
         int code;
-    } known[] = {{"database is locked", SQLITE_BUSY},
-                 {"database table is locked", SQLITE_LOCKED},
-                 {"file is not a database", SQLITE_NOTADB},
-                 {"database disk image is malformed", SQLITE_CORRUPT},
-                 {"unable to open", SQLITE_CANTOPEN},
-                 {"disk I/O", SQLITE_IOERR},
-                 {"database or disk is full", SQLITE_FULL},
-                 {"readonly database", SQLITE_READONLY},
-                 {"string or blob too big", SQLITE_TOOBIG},
-                 {"statement too long", SQLITE_TOOBIG},
-                 {"out of memory", SQLITE_NOMEM},
-                 {"constraint failed", SQLITE_CONSTRAINT}};
+    } known[] = {
+        {"database is locked", SQLITE_BUSY},       {"database table is locked", SQLITE_LOCKED},
+        {"file is not a database", SQLITE_NOTADB}, {"database disk image is malformed", SQLITE_CORRUPT},
+        {"unable to open", SQLITE_CANTOPEN},       {"disk I/O", SQLITE_IOERR},
+        {"database or disk is full", SQLITE_FULL}, {"readonly database", SQLITE_READONLY},
+        {"string or blob too big", SQLITE_TOOBIG}, {"statement too long", SQLITE_TOOBIG},
+        {"out of memory", SQLITE_NOMEM},           {"constraint failed", SQLITE_CONSTRAINT}};
     for (const auto &k : known)
         if (text.contains(QLatin1String(k.text), Qt::CaseInsensitive))
             return k.code;
@@ -403,7 +400,8 @@ EngineError SqliteBackend::translateNative(int nativeCode, const QString &text, 
 {
     const int code = (nativeCode < 0 ? codeFromText(text) : nativeCode) & 0xff;
     auto withContext = [&](const QString &message) {
-        return context.isEmpty() ? message : message + QStringLiteral(" (") + excerpt(context) + QLatin1Char(')');
+        return context.isEmpty() ? message
+                                 : message + QStringLiteral(" (") + excerpt(context) + QLatin1Char(')');
     };
     // Errors a person cannot relate to a table or a file quote the statement instead, shortened; a
     // caller that gives a context (a table, a user's statement) has said what failed already.
@@ -431,22 +429,25 @@ EngineError SqliteBackend::translateNative(int nativeCode, const QString &text, 
                                                       "našlo porušenou strukturu).")
                                            .arg(file)));
     case SQLITE_CANTOPEN:
-        return EngineError(ErrorCode::Io,
-                           withContext(QStringLiteral("Soubor databáze \"%1\" nelze otevřít (chybí soubor nebo "
-                                                      "oprávnění, nebo to není soubor).")
-                                           .arg(file)));
+        return EngineError(
+            ErrorCode::Io,
+            withContext(QStringLiteral("Soubor databáze \"%1\" nelze otevřít (chybí soubor nebo "
+                                       "oprávnění, nebo to není soubor).")
+                            .arg(file)));
     case SQLITE_IOERR:
         return EngineError(
             ErrorCode::Io,
             withContext(QStringLiteral("Chyba při čtení nebo zápisu souboru databáze \"%1\".").arg(file)));
     case SQLITE_FULL:
-        return EngineError(ErrorCode::Io,
-                           withContext(QStringLiteral("Disk je plný, do databáze \"%1\" nelze zapsat.").arg(file)));
+        return EngineError(
+            ErrorCode::Io,
+            withContext(QStringLiteral("Disk je plný, do databáze \"%1\" nelze zapsat.").arg(file)));
     case SQLITE_READONLY:
-        return EngineError(ErrorCode::Io,
-                           withContext(QStringLiteral("Do databáze \"%1\" nelze zapisovat (soubor nebo adresář "
-                                                      "je jen pro čtení).")
-                                           .arg(file)));
+        return EngineError(
+            ErrorCode::Io,
+            withContext(QStringLiteral("Do databáze \"%1\" nelze zapisovat (soubor nebo adresář "
+                                       "je jen pro čtení).")
+                            .arg(file)));
     case SQLITE_PERM:
     case SQLITE_AUTH:
         return EngineError(ErrorCode::Io,
@@ -458,12 +459,13 @@ EngineError SqliteBackend::translateNative(int nativeCode, const QString &text, 
         return EngineError(ErrorCode::General,
                            withContext(QStringLiteral("Práce s databází byla přerušena.")));
     case SQLITE_TOOBIG:
-        return EngineError(ErrorCode::Limit, withStatement(limitMessage(text).isEmpty()
-                                                               ? QStringLiteral("Text nebo hodnota je příliš dlouhá.")
-                                                               : limitMessage(text)));
+        return EngineError(ErrorCode::Limit,
+                           withStatement(limitMessage(text).isEmpty()
+                                             ? QStringLiteral("Text nebo hodnota je příliš dlouhá.")
+                                             : limitMessage(text)));
     case SQLITE_RANGE:
-        return EngineError(ErrorCode::General,
-                           withStatement(QStringLiteral("Příkaz dostal jiný počet hodnot, než kolik jich čeká.")));
+        return EngineError(ErrorCode::General, withStatement(QStringLiteral(
+                                                   "Příkaz dostal jiný počet hodnot, než kolik jich čeká.")));
     default:
         break;
     }
@@ -500,12 +502,13 @@ EngineError SqliteBackend::translateNative(int nativeCode, const QString &text, 
                                             : QStringLiteral("logická hodnota"))));
     }
     if (text.contains(QLatin1String("NOT NULL constraint failed")))
-        return EngineError(ErrorCode::InvalidValue,
-                           withContext(QStringLiteral("Pole %1 musí být vyplněno.")
-                                           .arg(excerpt(text.section(QLatin1String("failed:"), 1).trimmed()))));
+        return EngineError(
+            ErrorCode::InvalidValue,
+            withContext(QStringLiteral("Pole %1 musí být vyplněno.")
+                            .arg(excerpt(text.section(QLatin1String("failed:"), 1).trimmed()))));
     if (text.contains(QLatin1String("Parameter count mismatch"))) // Qt's own check
-        return EngineError(ErrorCode::General,
-                           withStatement(QStringLiteral("Příkaz dostal jiný počet hodnot, než kolik jich čeká.")));
+        return EngineError(ErrorCode::General, withStatement(QStringLiteral(
+                                                   "Příkaz dostal jiný počet hodnot, než kolik jich čeká.")));
     if (const QString limit = limitMessage(text); !limit.isEmpty())
         return EngineError(ErrorCode::Limit, withStatement(limit));
     if (text.contains(QLatin1String("no such table")))
@@ -602,7 +605,9 @@ void SqliteBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QLi
         SqlBackend::readRowsById(db, sql, types, ids, n, sink);
         return;
     }
-    auto fail = [&](int rc) { return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql); };
+    auto fail = [&](int rc) {
+        return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
+    };
     sqlite3_stmt *st = m_statements.value(sql);
     if (!st) {
         const QByteArray utf8 = sql.toUtf8();
@@ -647,7 +652,9 @@ void SqliteBackend::readRows(QSqlDatabase &db, const QString &sql, const QVarian
         SqlBackend::readRows(db, sql, binds, types, sink);
         return;
     }
-    auto fail = [&](int rc) { return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql); };
+    auto fail = [&](int rc) {
+        return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
+    };
     sqlite3_stmt *st = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr);

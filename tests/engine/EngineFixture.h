@@ -268,8 +268,14 @@ public:
 
     Session &session() { return *m_session; }
     // The fixture sets up its directories, so it may create their databases.
-    Database &deva() { return m_session->database(QStringLiteral("DevaReru"), Database::OpenMode::CreateIfMissing); }
-    Database &local() { return m_session->database(QStringLiteral("LerkLO"), Database::OpenMode::CreateIfMissing); }
+    Database &deva()
+    {
+        return m_session->database(QStringLiteral("DevaReru"), Database::OpenMode::CreateIfMissing);
+    }
+    Database &local()
+    {
+        return m_session->database(QStringLiteral("LerkLO"), Database::OpenMode::CreateIfMissing);
+    }
 
 private:
     QTemporaryDir m_root;

@@ -1,9 +1,8 @@
 // What the storage tells the truth about: configuration and database files it cannot use, tables that
 // are not what the program expects, limits of SQLite, and two workstations writing at once.
-#include "EngineFixture.h"
-
 #include "AliasConfig.h"
 #include "EngineError.h"
+#include "EngineFixture.h"
 #include "Table.h"
 
 #include <QCryptographicHash>
@@ -75,9 +74,8 @@ void TestStorage::unknownDoubleQuotedNameIsAnError()
     f.deva().createTable(tables::os());
     insertRows(f.deva(), QStringLiteral("Os"), {QStringLiteral("OS")}, {{"01"}});
     // SQLite's default would read "ODSTRANENO" as the text 'ODSTRANENO' and answer one row.
-    const EngineError e = errorOf([&] {
-        selectRows(f.deva(), QStringLiteral("SELECT \"ODSTRANENO\" FROM \"Os\""));
-    });
+    const EngineError e =
+        errorOf([&] { selectRows(f.deva(), QStringLiteral("SELECT \"ODSTRANENO\" FROM \"Os\"")); });
     QCOMPARE(e.code(), ErrorCode::UnknownField);
     QVERIFY2(e.message().contains(QStringLiteral("ODSTRANENO")), qPrintable(e.message()));
     // The same through the native row reader.
@@ -155,12 +153,12 @@ void TestStorage::busyIsToldInCzech()
 {
     EngineFixture f;
     f.deva().createTable(tables::os());
-    Database holder(f.path(QStringLiteral("devareru")), Session::databaseFileName(QStringLiteral("DevaReru")));
+    Database holder(f.path(QStringLiteral("devareru")),
+                    Session::databaseFileName(QStringLiteral("DevaReru")));
     holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     f.deva().exec(QStringLiteral("PRAGMA busy_timeout = 100")); // the test need not wait seconds
     for (const auto &attempt : std::initializer_list<std::function<void()>>{
-             [&] { f.deva().begin(); },
-             [&] { selectRows(f.deva(), QStringLiteral("SELECT * FROM Os")); },
+             [&] { f.deva().begin(); }, [&] { selectRows(f.deva(), QStringLiteral("SELECT * FROM Os")); },
              [&] { f.deva().forEachRow(QStringLiteral("SELECT * FROM Os"), {}, {}, [](QVariant *) {}); }}) {
         const EngineError e = errorOf(attempt);
         QCOMPARE(e.code(), ErrorCode::Busy);
@@ -181,14 +179,17 @@ void TestStorage::badConfiguration_data()
                             << QStringLiteral("binární");
     QTest::newRow("empty") << QByteArray("\n  \n") << QStringLiteral("prázdný");
     QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-    QTest::newRow("UTF-16 with its mark") << QByteArray(utf16.encode(QString::fromUtf8(good)))
-                                          << QStringLiteral("UTF-16");
+    QTest::newRow("UTF-16 with its mark")
+        << QByteArray(utf16.encode(QString::fromUtf8(good))) << QStringLiteral("UTF-16");
     QStringEncoder utf16bare(QStringEncoder::Utf16BE);
-    QTest::newRow("UTF-16 without a mark") << QByteArray(utf16bare.encode(QString::fromUtf8(good)))
-                                           << QStringLiteral("UTF-16");
-    QTest::newRow("Windows-1250") << QByteArray("[DevaReru]\nPATH=/srv/\xe8\x61sti\n") << QStringLiteral("řádek 2");
-    QTest::newRow("a line without =") << QByteArray("[DevaReru]\nPATH /srv/data\n") << QStringLiteral("řádek 2");
-    QTest::newRow("unclosed section") << QByteArray("[DevaReru\nPATH=/srv/data\n") << QStringLiteral("řádek 1");
+    QTest::newRow("UTF-16 without a mark")
+        << QByteArray(utf16bare.encode(QString::fromUtf8(good))) << QStringLiteral("UTF-16");
+    QTest::newRow("Windows-1250") << QByteArray("[DevaReru]\nPATH=/srv/\xe8\x61sti\n")
+                                  << QStringLiteral("řádek 2");
+    QTest::newRow("a line without =")
+        << QByteArray("[DevaReru]\nPATH /srv/data\n") << QStringLiteral("řádek 2");
+    QTest::newRow("unclosed section")
+        << QByteArray("[DevaReru\nPATH=/srv/data\n") << QStringLiteral("řádek 1");
     QTest::newRow("alias twice") << good + "\n[devareru]\nPATH=/tmp\n" << QStringLiteral("podruhé");
     QTest::newRow("a directory") << QByteArray() << QStringLiteral("není to soubor");
 }
@@ -251,7 +252,8 @@ void TestStorage::badDataDirectory_data()
     QTest::newRow("text file") << "text" << ErrorCode::Damaged << "není databáze programu";
     QTest::newRow("foreign header") << "header" << ErrorCode::Damaged << "není databáze programu";
     QTest::newRow("cut-off copy") << "truncated" << ErrorCode::Damaged << "poškozená databáze";
-    QTest::newRow("cut within the first page") << "truncated early" << ErrorCode::Damaged << "poškozená databáze";
+    QTest::newRow("cut within the first page")
+        << "truncated early" << ErrorCode::Damaged << "poškozená databáze";
     QTest::newRow("directory for the file") << "file is a directory" << ErrorCode::Damaged << "není soubor";
 }
 
@@ -264,13 +266,15 @@ void TestStorage::badDataDirectory()
     EngineFixture f;
     const QString dir = f.path(QStringLiteral("devareru"));
     const QString file = QDir(dir).filePath(QStringLiteral("lerk-data.sqlite"));
-    if (kind == QLatin1String("text") || kind == QLatin1String("header") || kind.startsWith(QLatin1String("trunc"))) {
+    if (kind == QLatin1String("text") || kind == QLatin1String("header") ||
+        kind.startsWith(QLatin1String("trunc"))) {
         {
             Database db(dir, QStringLiteral("lerk-data.sqlite"), Database::OpenMode::CreateIfMissing);
             db.createTable(tables::zavady());
             QList<QVariantList> rows;
             for (int i = 0; i < 2000; ++i)
-                rows << QVariantList{QStringLiteral("%1").arg(i), "01", QStringLiteral("výtluk číslo %1").arg(i)};
+                rows << QVariantList{QStringLiteral("%1").arg(i), "01",
+                                     QStringLiteral("výtluk číslo %1").arg(i)};
             insertRows(db, QStringLiteral("Zavady"),
                        {QStringLiteral("CISLO"), QStringLiteral("OS"), QStringLiteral("ZAVADA")}, rows);
         }
@@ -313,11 +317,16 @@ void TestStorage::tableUnlikeTheExpectedOne_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("column");
 
-    QTest::newRow("missing column") << "drop ODSTRANENO" << "ODSTRANENO";
-    QTest::newRow("missing key column") << "drop CISLO" << "CISLO";
-    QTest::newRow("column of another type") << "ODSTRANENO text" << "ODSTRANENO";
-    QTest::newRow("text of another size") << "ZAVADA 20" << "ZAVADA";
-    QTest::newRow("unknown column") << "add POZNAMKA" << "POZNAMKA";
+    QTest::newRow("missing column") << "drop ODSTRANENO"
+                                    << "ODSTRANENO";
+    QTest::newRow("missing key column") << "drop CISLO"
+                                        << "CISLO";
+    QTest::newRow("column of another type") << "ODSTRANENO text"
+                                            << "ODSTRANENO";
+    QTest::newRow("text of another size") << "ZAVADA 20"
+                                          << "ZAVADA";
+    QTest::newRow("unknown column") << "add POZNAMKA"
+                                    << "POZNAMKA";
 }
 
 void TestStorage::tableUnlikeTheExpectedOne()
@@ -381,8 +390,8 @@ void TestStorage::limitErrors_data()
     // Qt counts numbered placeholders itself and stops before SQLite sees them.
     QTest::newRow("SQL variables") << QStringLiteral("SELECT ?1 + ?1000000 ") + padding << QVariantList()
                                    << QStringLiteral("příliš mnoho hodnot") << false;
-    QTest::newRow("string too big") << QStringLiteral("SELECT zeroblob(2000000000) ") + padding << QVariantList()
-                                    << QStringLiteral("příliš dlouhá") << true;
+    QTest::newRow("string too big") << QStringLiteral("SELECT zeroblob(2000000000) ") + padding
+                                    << QVariantList() << QStringLiteral("příliš dlouhá") << true;
 }
 
 void TestStorage::limitErrors()
@@ -403,7 +412,8 @@ void TestStorage::limitErrors()
         QCOMPARE(e.code(), ErrorCode::Limit);
         QVERIFY2(e.message().contains(czech), qPrintable(excerpt(e.message(), 2000)));
         // The statement is quoted, but only its start.
-        QVERIFY2(e.message().contains(QStringLiteral("Příkaz: SELECT")), qPrintable(excerpt(e.message(), 2000)));
+        QVERIFY2(e.message().contains(QStringLiteral("Příkaz: SELECT")),
+                 qPrintable(excerpt(e.message(), 2000)));
         QVERIFY2(e.message().endsWith(QChar(0x2026)), qPrintable(excerpt(e.message(), 2000)));
         QVERIFY2(e.message().size() < 600, qPrintable(excerpt(e.message(), 2000)));
     }
