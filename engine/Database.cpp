@@ -265,7 +265,10 @@ void Database::rollback()
         return;
     --m_depth;
     if (m_depth == 0) {
-        exec(QStringLiteral("ROLLBACK"));
+        // SQLite rolls back by itself after some failures (a full disk, an I/O error); the ROLLBACK
+        // then finds no transaction, and its error must not hide the one that is being handled.
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK"));
     } else {
         const QString name = QStringLiteral("lerk%1").arg(m_depth);
         exec(m_backend->rollbackToSavepoint(name));
