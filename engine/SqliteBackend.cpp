@@ -265,7 +265,8 @@ TableDef SqliteBackend::readTableDef(QSqlDatabase &db, const QString &table) con
     run(q, master, {table});
     if (!q.next()) {
         finished(q, master);
-        throw EngineError(ErrorCode::UnknownTable, QStringLiteral("Tabulka \"%1\" neexistuje.").arg(table));
+        throw EngineError(ErrorCode::UnknownTable,
+                          QStringLiteral("Tabulka \"%1\" neexistuje.").arg(excerpt(table, 80)));
     }
     TableDef def;
     def.name = q.value(0).toString();
