@@ -3,9 +3,12 @@
 #include "Database.h"
 #include "EngineError.h"
 
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace lerk {
@@ -17,25 +20,46 @@ const QStringList ProtocolKey = {QStringLiteral("CISLO"), QStringLiteral("OS"), 
 
 // The protocol key as its four fields, compared field by field: no content of a field can make two
 // protocols meet, as a joined text could. An empty field and an empty text are the same key (both read
-// as a null QString, which equals and hashes like an empty one), as in the filter language. Dates take
-// part as their stored text: the key only has to match itself.
-struct Key
-{
-    QString cislo, os, datum, okruh;
+// as no bytes), as in the filter language. Values take part as their stored bytes (dates as their ISO
+// text): the key only has to match itself. The fields are short, so a key lives inside its strings
+// and a lookup with the row's own bytes allocates nothing.
+using Key = std::array<std::string, 4>;
+using KeyView = std::array<std::string_view, 4>;
 
-    explicit Key(const QVariant *v)
-        : cislo(v[0].toString()), os(v[1].toString()), datum(v[2].toString()), okruh(v[3].toString())
-    {}
-    bool operator==(const Key &o) const
-    {
-        return cislo == o.cislo && os == o.os && datum == o.datum && okruh == o.okruh;
+KeyView keyOf(const SqlBackend::RawRow &row)
+{
+    KeyView k;
+    for (int i = 0; i < 4; ++i) {
+        const QByteArrayView t = row.text(i);
+        k[size_t(i)] = std::string_view(t.data(), size_t(t.size()));
     }
+    return k;
+}
+
+struct KeyHash
+{
+    using is_transparent = void;
+    size_t operator()(const KeyView &k) const
+    {
+        size_t h = 0;
+        for (const std::string_view part : k)
+            h = h * 1000003u ^ std::hash<std::string_view>()(part);
+        return h;
+    }
+    size_t operator()(const Key &k) const { return (*this)(KeyView{k[0], k[1], k[2], k[3]}); }
 };
 
-size_t qHash(const Key &k, size_t seed = 0)
+struct KeyEqual
 {
-    return qHashMulti(seed, k.cislo, k.os, k.datum, k.okruh);
-}
+    using is_transparent = void;
+    template <typename A, typename B> bool operator()(const A &a, const B &b) const
+    {
+        for (size_t i = 0; i < 4; ++i)
+            if (std::string_view(a[i]) != std::string_view(b[i]))
+                return false;
+        return true;
+    }
+};
 
 struct Counts
 {
@@ -64,20 +88,28 @@ int recountAllProtocols(Database &db)
     for (const QString &k : ProtocolKey)
         keyColumns << quoteIdentifier(k);
     const QString keyList = keyColumns.join(QStringLiteral(", "));
-    const QList<FieldType> keyTypes(ProtocolKey.size(), FieldType::Text);
 
     Transaction t(db);
     // Two grouped statements rather than one with both counts: each is answered by an index alone
     // (the protocol key, the removal mark), which is several times faster than one pass over the rows.
     // PN counts the defects whose mark is false; an empty mark is neither, as in "Odstraneno=false".
-    QHash<Key, Counts> counts;
+    std::unordered_map<Key, Counts, KeyHash, KeyEqual> counts;
     counts.reserve(1 << 17);
-    const QList<FieldType> countTypes = keyTypes + QList<FieldType>{FieldType::Integer};
-    db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1").arg(keyList, zavady), {},
-                  countTypes, [&](QVariant *v) { counts[Key(v)].pz += int(v[4].toLongLong()); });
-    db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 WHERE %3 = 0 GROUP BY %1")
-                      .arg(keyList, zavady, quoteIdentifier(QStringLiteral("ODSTRANENO"))),
-                  {}, countTypes, [&](QVariant *v) { counts[Key(v)].pn += int(v[4].toLongLong()); });
+    auto countOf = [&](const SqlBackend::RawRow &row) -> Counts & {
+        const KeyView k = keyOf(row);
+        auto it = counts.find(k);
+        if (it == counts.end())
+            it = counts
+                     .emplace(Key{std::string(k[0]), std::string(k[1]), std::string(k[2]), std::string(k[3])},
+                              Counts())
+                     .first;
+        return it->second;
+    };
+    db.forEachRawRow(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1").arg(keyList, zavady), {},
+                     [&](const SqlBackend::RawRow &row) { countOf(row).pz += int(row.integer(4)); });
+    db.forEachRawRow(QStringLiteral("SELECT %1, count(*) FROM %2 WHERE %3 = 0 GROUP BY %1")
+                         .arg(keyList, zavady, quoteIdentifier(QStringLiteral("ODSTRANENO"))),
+                     {}, [&](const SqlBackend::RawRow &row) { countOf(row).pn += int(row.integer(4)); });
 
     struct Change
     {
@@ -87,15 +119,16 @@ int recountAllProtocols(Database &db)
     };
     std::vector<Change> changes;
     const QString rowId = quoteIdentifier(db.rowIdColumn(QStringLiteral("Protokol")));
-    db.forEachRow(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
-                      .arg(keyList, rowId, quoteIdentifier(QStringLiteral("PZ")),
-                           quoteIdentifier(QStringLiteral("PN")), protokol),
-                  {}, keyTypes + QList<FieldType>{FieldType::Integer, FieldType::Integer, FieldType::Integer},
-                  [&](QVariant *v) {
-                      const Counts c = counts.value(Key(v));
-                      if (v[5].isNull() || v[6].isNull() || v[5].toInt() != c.pz || v[6].toInt() != c.pn)
-                          changes.push_back({v[4].toLongLong(), c.pz, c.pn});
-                  });
+    db.forEachRawRow(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
+                         .arg(keyList, rowId, quoteIdentifier(QStringLiteral("PZ")),
+                              quoteIdentifier(QStringLiteral("PN")), protokol),
+                     {}, [&](const SqlBackend::RawRow &row) {
+                         const auto it = counts.find(keyOf(row));
+                         const Counts c = it == counts.end() ? Counts() : it->second;
+                         if (row.isNull(5) || row.isNull(6) || row.integer(5) != c.pz ||
+                             row.integer(6) != c.pn)
+                             changes.push_back({row.integer(4), c.pz, c.pn});
+                     });
     if (!changes.empty()) {
         QSqlQuery update(db.connection());
         if (!update.prepare(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = %4 + 1 WHERE %5 = ?")

@@ -232,6 +232,12 @@ void Database::forEachRow(const QString &sql, const QVariantList &binds, const Q
     m_backend->readRows(m_db, sql, binds, types, sink);
 }
 
+void Database::forEachRawRow(const QString &sql, const QVariantList &binds,
+                             const std::function<void(const SqlBackend::RawRow &)> &sink)
+{
+    m_backend->readRawRows(m_db, sql, binds, sink);
+}
+
 QVariant Database::lastInsertId(const QSqlQuery &query) const
 {
     return query.lastInsertId();

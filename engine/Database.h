@@ -64,6 +64,10 @@ public:
     void forEachRow(const QString &sql, const QVariantList &binds, const QList<FieldType> &types,
                     const std::function<void(QVariant *values)> &sink);
 
+    // The same with the values as the storage holds them, for reads that only compare or hash them.
+    void forEachRawRow(const QString &sql, const QVariantList &binds,
+                       const std::function<void(const SqlBackend::RawRow &row)> &sink);
+
     // Nested transactions; the outermost is a real transaction, inner ones are savepoints.
     void begin();
     void commit();

@@ -60,6 +60,19 @@ public:
     // that would otherwise pay for a generic value per cell.
     virtual void readRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
                           const QList<FieldType> &types, const std::function<void(QVariant *values)> &sink);
+    // A row as the storage holds it, valid only while the sink runs: text as UTF-8 bytes (empty for
+    // null), integers as they are. For bulk reads that only compare or hash values (the recount's keys)
+    // and would otherwise pay for a QString per cell.
+    class RawRow
+    {
+    public:
+        virtual ~RawRow() = default;
+        virtual QByteArrayView text(int column) const = 0;
+        virtual qint64 integer(int column) const = 0;
+        virtual bool isNull(int column) const = 0;
+    };
+    virtual void readRawRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
+                             const std::function<void(const RawRow &row)> &sink);
     // Drops whatever the backend keeps per connection; called before the connection closes.
     virtual void releaseConnection(QSqlDatabase &) {}
 

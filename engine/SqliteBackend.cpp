@@ -688,6 +688,56 @@ void SqliteBackend::readRows(QSqlDatabase &db, const QString &sql, const QVarian
         throw fail(rc);
 }
 
+void SqliteBackend::readRawRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
+                                const std::function<void(const RawRow &)> &sink)
+{
+    sqlite3 *handle = nativeHandle(db);
+    if (!handle) {
+        SqlBackend::readRawRows(db, sql, binds, sink);
+        return;
+    }
+    auto fail = [&](int rc) {
+        return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
+    };
+    sqlite3_stmt *st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr);
+        rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw fail(rc);
+    }
+    struct Finalize
+    {
+        sqlite3_stmt *st;
+        ~Finalize() { sqlite3_finalize(st); }
+    } finalize{st};
+    if (binds.size() != sqlite3_bind_parameter_count(st))
+        throw fail(SQLITE_RANGE);
+    for (int i = 0; i < binds.size(); ++i) {
+        int rc = SQLITE_OK;
+        bindValue(st, i + 1, binds[i], rc);
+        if (rc != SQLITE_OK)
+            throw fail(rc);
+    }
+    struct Row : RawRow
+    {
+        sqlite3_stmt *st;
+        QByteArrayView text(int c) const override
+        {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+            return p ? QByteArrayView(p, sqlite3_column_bytes(st, c)) : QByteArrayView();
+        }
+        qint64 integer(int c) const override { return sqlite3_column_int64(st, c); }
+        bool isNull(int c) const override { return sqlite3_column_type(st, c) == SQLITE_NULL; }
+    } row;
+    row.st = st;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        sink(row);
+    if (rc != SQLITE_DONE)
+        throw fail(rc);
+}
+
 void SqliteBackend::releaseConnection(QSqlDatabase &)
 {
     for (sqlite3_stmt *st : std::as_const(m_statements))

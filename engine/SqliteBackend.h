@@ -37,6 +37,8 @@ public:
                       int n, const std::function<void(qint64 id, QVariant *values)> &sink) override;
     void readRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
                   const QList<FieldType> &types, const std::function<void(QVariant *values)> &sink) override;
+    void readRawRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
+                     const std::function<void(const RawRow &row)> &sink) override;
     void releaseConnection(QSqlDatabase &db) override;
     QString withoutIndex(const QString &columnSql) const override { return QLatin1Char('+') + columnSql; }
     QString scratchTable(const QString &name) const override;
