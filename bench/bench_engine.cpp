@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
     Session session(tmp.filePath(QStringLiteral("config")));
     session.aliases().add(QStringLiteral("DevaReru"), QStringLiteral("SQLITE"),
                           {QStringLiteral("PATH=") + dataDir});
-    Database &db = session.database(QStringLiteral("DevaReru"));
+    Database &db = session.database(QStringLiteral("DevaReru"), Database::OpenMode::CreateIfMissing);
     db.createTable(zavadyShape());
     const QString file = db.filePath();
     bench::Report report;

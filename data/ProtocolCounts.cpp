@@ -1,10 +1,14 @@
 #include "ProtocolCounts.h"
 
 #include "Database.h"
+#include "EngineError.h"
 
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace lerk {
@@ -14,18 +18,48 @@ namespace {
 const QStringList ProtocolKey = {QStringLiteral("CISLO"), QStringLiteral("OS"), QStringLiteral("DATUM"),
                                  QStringLiteral("OKRUH")};
 
-// The key of a protocol as one text made by the database: the four fields joined by a separator no code
-// contains. An empty field and an empty text give the same key, as they do in the filter language.
-// Dates take part as their stored text: the key only has to match itself.
-QString keyExpression(QVariantList &binds)
+// The protocol key as its four fields, compared field by field: no content of a field can make two
+// protocols meet, as a joined text could. An empty field and an empty text are the same key (both read
+// as no bytes), as in the filter language. Values take part as their stored bytes (dates as their ISO
+// text): the key only has to match itself. The fields are short, so a key lives inside its strings
+// and a lookup with the row's own bytes allocates nothing.
+using Key = std::array<std::string, 4>;
+using KeyView = std::array<std::string_view, 4>;
+
+KeyView keyOf(const SqlBackend::RawRow &row)
 {
-    QStringList parts;
-    for (const QString &k : ProtocolKey)
-        parts << QStringLiteral("COALESCE(%1, '')").arg(quoteIdentifier(k));
-    for (int i = 1; i < parts.size(); ++i)
-        binds << QString(QChar(0x1f));
-    return parts.join(QStringLiteral(" || ? || "));
+    KeyView k;
+    for (int i = 0; i < 4; ++i) {
+        const QByteArrayView t = row.text(i);
+        k[size_t(i)] = std::string_view(t.data(), size_t(t.size()));
+    }
+    return k;
 }
+
+struct KeyHash
+{
+    using is_transparent = void;
+    size_t operator()(const KeyView &k) const
+    {
+        size_t h = 0;
+        for (const std::string_view part : k)
+            h = h * 1000003u ^ std::hash<std::string_view>()(part);
+        return h;
+    }
+    size_t operator()(const Key &k) const { return (*this)(KeyView{k[0], k[1], k[2], k[3]}); }
+};
+
+struct KeyEqual
+{
+    using is_transparent = void;
+    template <typename A, typename B> bool operator()(const A &a, const B &b) const
+    {
+        for (size_t i = 0; i < 4; ++i)
+            if (std::string_view(a[i]) != std::string_view(b[i]))
+                return false;
+        return true;
+    }
+};
 
 struct Counts
 {
@@ -37,29 +71,45 @@ struct Counts
 
 int recountAllProtocols(Database &db)
 {
-    const QString protokol = quoteIdentifier(db.tableDef(QStringLiteral("Protokol")).name);
-    const QString zavady = quoteIdentifier(db.tableDef(QStringLiteral("Zavady")).name);
+    const TableDef &protokolDef = db.tableDef(QStringLiteral("Protokol"));
+    const TableDef &zavadyDef = db.tableDef(QStringLiteral("Zavady"));
+    // Every column the recount reads must be there: a missing one must stop it, not count as empty.
+    for (const auto &[def, fields] :
+         {std::pair{&protokolDef, ProtocolKey + QStringList{QStringLiteral("PZ"), QStringLiteral("PN")}},
+          std::pair{&zavadyDef, ProtocolKey + QStringList{QStringLiteral("ODSTRANENO")}}})
+        for (const QString &f : fields)
+            if (!def->field(f))
+                throw EngineError(ErrorCode::SchemaMismatch,
+                                  QStringLiteral("Tabulka \"%1\" nemá pole %2; počty závad nelze přepočítat.")
+                                      .arg(def->name, f));
+    const QString protokol = quoteIdentifier(protokolDef.name);
+    const QString zavady = quoteIdentifier(zavadyDef.name);
     QStringList keyColumns;
     for (const QString &k : ProtocolKey)
         keyColumns << quoteIdentifier(k);
     const QString keyList = keyColumns.join(QStringLiteral(", "));
-    QVariantList keyBinds;
-    const QString key = keyExpression(keyBinds);
 
     Transaction t(db);
     // Two grouped statements rather than one with both counts: each is answered by an index alone
     // (the protocol key, the removal mark), which is several times faster than one pass over the rows.
     // PN counts the defects whose mark is false; an empty mark is neither, as in "Odstraneno=false".
-    QHash<QString, Counts> counts;
+    std::unordered_map<Key, Counts, KeyHash, KeyEqual> counts;
     counts.reserve(1 << 17);
-    const QList<FieldType> countTypes{FieldType::Text, FieldType::Integer};
-    db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %3").arg(key, zavady, keyList),
-                  keyBinds, countTypes,
-                  [&](QVariant *v) { counts[v[0].toString()].pz += int(v[1].toLongLong()); });
-    db.forEachRow(QStringLiteral("SELECT %1, count(*) FROM %2 WHERE %3 = 0 GROUP BY %4")
-                      .arg(key, zavady, quoteIdentifier(QStringLiteral("ODSTRANENO")), keyList),
-                  keyBinds, countTypes,
-                  [&](QVariant *v) { counts[v[0].toString()].pn += int(v[1].toLongLong()); });
+    auto countOf = [&](const SqlBackend::RawRow &row) -> Counts & {
+        const KeyView k = keyOf(row);
+        auto it = counts.find(k);
+        if (it == counts.end())
+            it = counts
+                     .emplace(Key{std::string(k[0]), std::string(k[1]), std::string(k[2]), std::string(k[3])},
+                              Counts())
+                     .first;
+        return it->second;
+    };
+    db.forEachRawRow(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1").arg(keyList, zavady), {},
+                     [&](const SqlBackend::RawRow &row) { countOf(row).pz += int(row.integer(4)); });
+    db.forEachRawRow(QStringLiteral("SELECT %1, count(*) FROM %2 WHERE %3 = 0 GROUP BY %1")
+                         .arg(keyList, zavady, quoteIdentifier(QStringLiteral("ODSTRANENO"))),
+                     {}, [&](const SqlBackend::RawRow &row) { countOf(row).pn += int(row.integer(4)); });
 
     struct Change
     {
@@ -69,15 +119,16 @@ int recountAllProtocols(Database &db)
     };
     std::vector<Change> changes;
     const QString rowId = quoteIdentifier(db.rowIdColumn(QStringLiteral("Protokol")));
-    db.forEachRow(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
-                      .arg(key, rowId, quoteIdentifier(QStringLiteral("PZ")),
-                           quoteIdentifier(QStringLiteral("PN")), protokol),
-                  keyBinds, {FieldType::Text, FieldType::Integer, FieldType::Integer, FieldType::Integer},
-                  [&](QVariant *v) {
-                      const Counts c = counts.value(v[0].toString());
-                      if (v[2].isNull() || v[3].isNull() || v[2].toInt() != c.pz || v[3].toInt() != c.pn)
-                          changes.push_back({v[1].toLongLong(), c.pz, c.pn});
-                  });
+    db.forEachRawRow(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
+                         .arg(keyList, rowId, quoteIdentifier(QStringLiteral("PZ")),
+                              quoteIdentifier(QStringLiteral("PN")), protokol),
+                     {}, [&](const SqlBackend::RawRow &row) {
+                         const auto it = counts.find(keyOf(row));
+                         const Counts c = it == counts.end() ? Counts() : it->second;
+                         if (row.isNull(5) || row.isNull(6) || row.integer(5) != c.pz ||
+                             row.integer(6) != c.pn)
+                             changes.push_back({row.integer(4), c.pz, c.pn});
+                     });
     if (!changes.empty()) {
         QSqlQuery update(db.connection());
         if (!update.prepare(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = %4 + 1 WHERE %5 = ?")

@@ -291,11 +291,19 @@ QStringList ensureTables(Database &db, const QList<TableDef> &tables, const QLis
 
 } // namespace
 
+void expectSchema(Session &session)
+{
+    session.setExpectedTables(DataAlias, schema::sharedTables());
+    session.setExpectedTables(LocalAlias, schema::localTables());
+}
+
 QStringList ensureSchema(Session &session)
 {
-    QStringList created =
-        ensureTables(session.database(DataAlias), schema::sharedTables(), schema::sharedRelations());
-    created << ensureTables(session.database(LocalAlias), schema::localTables(), {});
+    expectSchema(session);
+    QStringList created = ensureTables(session.database(DataAlias, Database::OpenMode::CreateIfMissing),
+                                       schema::sharedTables(), schema::sharedRelations());
+    created << ensureTables(session.database(LocalAlias, Database::OpenMode::CreateIfMissing),
+                            schema::localTables(), {});
     return created;
 }
 

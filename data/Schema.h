@@ -25,8 +25,14 @@ TableDef table(const QString &name);
 
 } // namespace schema
 
-// Creates, in both alias directories, the tables that are missing there and the relations of the tables
-// it created. Existing tables are left as they are. Returns the names of the tables created.
+// Hands the definitions above to the session's databases, so that a table whose stored columns differ
+// (an older or damaged file) is refused when opened instead of being read wrongly.
+void expectSchema(Session &session);
+
+// Creates, in both alias directories, the database files and the tables that are missing there and the
+// relations of the tables it created; existing tables are left as they are. The setting-up of a
+// directory (lerk-tool init, gen-data, the program's first start): nothing else creates a database.
+// Also does expectSchema. Returns the names of the tables created.
 QStringList ensureSchema(Session &session);
 
 } // namespace lerk

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace lerk {
 
@@ -26,7 +28,7 @@ QPair<QString, QString> splitParam(const QString &line)
 } // namespace
 
 AliasConfig::AliasConfig(const QString &configDir)
-    : m_dir(configDir.isEmpty() ? defaultConfigDir() : configDir)
+    : m_dir(QDir(configDir.isEmpty() ? defaultConfigDir() : configDir).absolutePath())
 {
     load();
 }
@@ -44,30 +46,105 @@ QString AliasConfig::filePath() const
     return QDir(m_dir).filePath(QStringLiteral("aliases.ini"));
 }
 
+namespace {
+
+EngineError configError(const QString &file, const QString &reason)
+{
+    return EngineError(ErrorCode::BadConfig,
+                       QStringLiteral("Konfiguraci aliasů \"%1\" nelze použít: %2 Opravte nebo smažte ji; "
+                                      "program ji nepřepíše.")
+                           .arg(file, reason));
+}
+
+// The text of the file, or why it is not one: the file is written by us in UTF-8, so anything else is
+// a damaged or foreign file, and reading it as if it held no aliases would let it be overwritten.
+QString decodeConfig(const QString &file, const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        throw configError(file, QStringLiteral("soubor je v kódování UTF-16, očekává se UTF-8."));
+    if (const qsizetype nuls = bytes.count('\0'); nuls > 0) {
+        // UTF-16 without its mark: ASCII text leaves every other byte zero.
+        qsizetype even = 0;
+        for (qsizetype i = 0; i < bytes.size(); i += 2)
+            even += bytes.at(i) == '\0';
+        if (nuls >= bytes.size() / 4 && (even == 0 || even == nuls))
+            throw configError(file, QStringLiteral("soubor je v kódování UTF-16, očekává se UTF-8."));
+        throw configError(file, QStringLiteral("soubor obsahuje binární data, není to textový soubor."));
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        // Find the first line that does not decode, to point at it.
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            QStringDecoder one(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = one.decode(lines[i]);
+            if (one.hasError())
+                throw configError(file, QStringLiteral("řádek %1 není text v kódování UTF-8.").arg(i + 1));
+        }
+        throw configError(file, QStringLiteral("soubor není text v kódování UTF-8."));
+    }
+    return text;
+}
+
+} // namespace
+
 void AliasConfig::load()
 {
+    m_unreadable = true; // until the whole file has been read
     m_aliases.clear();
     m_formats = Formats();
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QString section;
+    const QString path = filePath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        m_unreadable = false;
+        return; // a workstation that has not been set up yet
+    }
+    if (!info.isFile())
+        throw configError(path, QStringLiteral("není to soubor (adresář nebo neplatný odkaz)."));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw configError(path, info.isReadable() ? QStringLiteral("soubor nelze otevřít pro čtení.")
+                                                  : QStringLiteral("chybí oprávnění soubor číst."));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw configError(path, QStringLiteral("chyba při čtení souboru."));
+    QString text = decodeConfig(path, bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    if (text.trimmed().isEmpty())
+        throw configError(path, QStringLiteral("soubor je prázdný."));
+
     Alias *current = nullptr;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        line = line.trimmed();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            section = line.mid(1, line.size() - 2).trimmed();
+        auto unparsable = [&](const QString &why) {
+            return configError(path,
+                               QStringLiteral("řádek %1 (\"%2\") %3").arg(i + 1).arg(excerpt(line, 80), why));
+        };
+        if (line.startsWith(QLatin1Char('['))) {
+            if (!line.endsWith(QLatin1Char(']')))
+                throw unparsable(QStringLiteral("nemá uzavírací závorku \"]\"."));
+            const QString section = line.mid(1, line.size() - 2).trimmed();
+            if (section.isEmpty())
+                throw unparsable(QStringLiteral("neuvádí název oddílu."));
             current = nullptr;
             if (section.compare(WorkstationSection, Qt::CaseInsensitive) != 0) {
+                if (find(section))
+                    throw unparsable(QStringLiteral("uvádí alias %1 podruhé.").arg(section));
                 m_aliases.append(Alias{section, QString(), {}});
                 current = &m_aliases.last();
             }
             continue;
         }
+        if (!line.contains(QLatin1Char('=')))
+            throw unparsable(QStringLiteral("není záhlaví oddílu [název] ani zápis KLÍČ=hodnota."));
         const auto [key, value] = splitParam(line);
+        if (key.isEmpty())
+            throw unparsable(QStringLiteral("nemá před \"=\" název klíče."));
         if (current) {
             if (key.compare(DriverKey, Qt::CaseInsensitive) == 0)
                 current->driver = value;
@@ -81,11 +158,19 @@ void AliasConfig::load()
             m_formats.longTime = value;
         }
     }
+    m_unreadable = false;
 }
 
 void AliasConfig::save() const
 {
-    QDir().mkpath(m_dir);
+    if (m_unreadable)
+        throw EngineError(
+            ErrorCode::BadConfig,
+            QStringLiteral("Konfiguraci aliasů \"%1\" se nepodařilo přečíst, proto se nepřepíše.")
+                .arg(filePath()));
+    if (!QDir().mkpath(m_dir))
+        throw EngineError(ErrorCode::Io,
+                          QStringLiteral("Adresář konfigurace \"%1\" nelze vytvořit.").arg(m_dir));
     QString text;
     text += QLatin1Char('[') + WorkstationSection + QStringLiteral("]\n");
     text += ShortDateKey + QLatin1Char('=') + m_formats.shortDate + QLatin1Char('\n');
@@ -169,8 +254,13 @@ QString AliasConfig::path(const QString &alias) const
 {
     if (const Alias *a = find(alias))
         for (const auto &[key, value] : a->params)
-            if (key == PathKey)
-                return value;
+            if (key == PathKey) {
+                if (value.isEmpty())
+                    return {};
+                // A relative directory belongs to the configuration, not to wherever the program was
+                // started from.
+                return QDir::cleanPath(QDir(m_dir).absoluteFilePath(value));
+            }
     return {};
 }
 

@@ -14,15 +14,17 @@ namespace lerk {
 class AliasConfig
 {
 public:
-    // configDir empty: $LERK_CONFIG_DIR, else ~/.config/lerk. Reads the file when it exists.
+    // configDir empty: $LERK_CONFIG_DIR, else ~/.config/lerk. Reads the file when it exists; a file that
+    // cannot be read, is not UTF-8 text or cannot be parsed throws BadConfig naming the file and the
+    // reason (and is never overwritten).
     explicit AliasConfig(const QString &configDir = {});
 
     static QString defaultConfigDir();
     QString configDir() const { return m_dir; }
     QString filePath() const;
 
-    void load();
-    void save() const; // throws EngineError(Io)
+    void load();       // throws BadConfig; a missing file is an empty configuration
+    void save() const; // throws EngineError(Io), or BadConfig after a failed load
 
     QStringList aliasNames() const;
     bool exists(const QString &alias) const;
@@ -31,7 +33,9 @@ public:
     // Parameters as "KEY=value" lines, the first being "PATH=" plus the directory.
     QStringList params(const QString &alias) const;
     void modify(const QString &alias, const QStringList &params);
-    QString path(const QString &alias) const; // empty when unknown
+    // The directory of the alias, absolute: a relative PATH= is taken against the configuration
+    // directory. Empty when the alias is unknown or has no PATH.
+    QString path(const QString &alias) const;
     QString driver(const QString &alias) const;
 
     const Formats &formats() const { return m_formats; }
@@ -50,6 +54,7 @@ private:
     QString m_dir;
     QList<Alias> m_aliases;
     Formats m_formats;
+    bool m_unreadable = false;
 };
 
 } // namespace lerk

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QUrl>
 
 namespace lerk {
 
@@ -13,33 +14,73 @@ namespace {
 QAtomicInt connectionCounter;
 }
 
-Database::Database(const QString &directory, const QString &fileName, QObject *parent)
+namespace {
+
+// A database file name as an SQLite URI, so that the open mode is SQLite's own: "rw" never creates the
+// file, even if it vanishes between the check and the open.
+QString sqliteUri(const QString &filePath, Database::OpenMode mode)
+{
+    return QStringLiteral("file:") + QString::fromUtf8(QUrl::toPercentEncoding(filePath, "/")) +
+           (mode == Database::OpenMode::Existing ? QStringLiteral("?mode=rw") : QStringLiteral("?mode=rwc"));
+}
+
+} // namespace
+
+Database::Database(const QString &directory, const QString &fileName, OpenMode mode, QObject *parent)
     : QObject(parent), m_backend(std::make_unique<SqliteBackend>())
 {
+    if (directory.isEmpty())
+        throw EngineError(ErrorCode::NoDirectory, QStringLiteral("Adresář dat není zadán."));
     const QFileInfo dirInfo(directory);
-    if (directory.isEmpty() || !dirInfo.isDir())
+    if (dirInfo.exists() && !dirInfo.isDir())
+        throw EngineError(ErrorCode::NoDirectory,
+                          QStringLiteral("\"%1\" není adresář, ale soubor.").arg(directory));
+    if (!dirInfo.isDir())
         throw EngineError(ErrorCode::NoDirectory,
                           QStringLiteral("Adresář \"%1\" neexistuje.").arg(directory));
     m_directory = dirInfo.absoluteFilePath();
     m_filePath = QDir(m_directory).filePath(fileName);
+    const QFileInfo fileInfo(m_filePath);
+    if (fileInfo.exists() && !fileInfo.isFile())
+        throw EngineError(
+            ErrorCode::Damaged,
+            QStringLiteral("\"%1\" není soubor databáze, ale adresář nebo jiný objekt.").arg(m_filePath));
+    if (!fileInfo.exists() && mode == OpenMode::Existing)
+        throw EngineError(ErrorCode::NoDatabase,
+                          QStringLiteral("V adresáři \"%1\" není databáze programu (soubor \"%2\" chybí).")
+                              .arg(m_directory, fileName));
+    m_backend->setStorageName(m_filePath);
     m_connectionName = QStringLiteral("lerk-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     m_db = QSqlDatabase::addDatabase(m_backend->driverName(), m_connectionName);
-    m_db.setDatabaseName(m_filePath);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBackend::BusyTimeoutMs));
-    if (!m_db.open()) {
-        const QString text = m_db.lastError().text();
+    m_db.setDatabaseName(sqliteUri(m_filePath, mode));
+    m_db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBackend::BusyTimeoutMs));
+    auto discard = [this] {
+        m_backend->releaseConnection(m_db);
+        m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        throw EngineError(ErrorCode::Io,
-                          QStringLiteral("Databázi \"%1\" nelze otevřít: %2").arg(m_filePath, text));
+    };
+    if (!m_db.open()) {
+        const EngineError e = m_backend->translateError(m_db.lastError(), {});
+        discard();
+        throw e;
     }
-    m_backend->configure(m_db);
+    try {
+        m_backend->configure(m_db);
+        m_backend->verifyStorage(m_db);
+    } catch (...) {
+        discard();
+        throw;
+    }
 }
 
 Database::~Database()
 {
-    if (m_depth > 0)
-        m_db.rollback();
+    if (m_depth > 0) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK")); // nothing to tell anyone any more
+    }
     m_backend->releaseConnection(m_db);
     m_db.close();
     m_db = QSqlDatabase();
@@ -64,10 +105,60 @@ const TableDef &Database::tableDef(const QString &name) const
 {
     const QString key = name.toLower();
     auto it = m_defs.constFind(key);
-    if (it != m_defs.constEnd())
-        return *it;
-    QSqlDatabase db = m_db;
-    return *m_defs.insert(key, m_backend->readTableDef(db, name));
+    if (it == m_defs.constEnd()) {
+        QSqlDatabase db = m_db;
+        it = m_defs.insert(key, m_backend->readTableDef(db, name));
+    }
+    if (!m_matched.contains(key)) {
+        if (const auto expected = m_expected.constFind(key); expected != m_expected.constEnd())
+            checkExpected(*it, *expected);
+        m_matched.insert(key);
+    }
+    return *it;
+}
+
+void Database::checkExpected(const TableDef &stored, const TableDef &expected) const
+{
+    auto refuse = [&](const QString &what) {
+        return EngineError(ErrorCode::SchemaMismatch,
+                           QStringLiteral("Tabulka \"%1\" v souboru \"%2\" neodpovídá programu: %3 Soubor je "
+                                          "starší, jiný nebo poškozený; s tabulkou se nepracuje.")
+                               .arg(stored.name, m_filePath, what));
+    };
+    auto typeName = [](const FieldDef &f) {
+        if (f.type == FieldType::AutoInc)
+            return QStringLiteral("automatické číslo");
+        return f.type == FieldType::Text && f.size > 0
+                   ? QStringLiteral("%1(%2)").arg(fieldTypeCzechName(f.type)).arg(f.size)
+                   : fieldTypeCzechName(f.type);
+    };
+    // Short and integer are stored alike; everything else must be what the program writes and reads.
+    auto sameType = [](const FieldDef &a, const FieldDef &b) {
+        if (a.type == FieldType::Text || b.type == FieldType::Text)
+            return a.type == b.type && a.size == b.size;
+        const bool aInt = a.type == FieldType::Short || a.type == FieldType::Integer;
+        const bool bInt = b.type == FieldType::Short || b.type == FieldType::Integer;
+        return a.type == b.type || (aInt && bInt);
+    };
+    for (const FieldDef &want : expected.fields) {
+        const FieldDef *have = stored.field(want.name);
+        if (!have)
+            throw refuse(QStringLiteral("chybí pole %1.").arg(want.name));
+        if (!sameType(*have, want))
+            throw refuse(QStringLiteral("pole %1 má typ %2 místo %3.")
+                             .arg(want.name, typeName(*have), typeName(want)));
+    }
+    for (const FieldDef &have : stored.fields)
+        if (!expected.field(have.name))
+            throw refuse(QStringLiteral("pole %1 program nezná.").arg(have.name));
+}
+
+void Database::setExpectedTables(const QList<TableDef> &defs)
+{
+    m_expected.clear();
+    for (const TableDef &def : defs)
+        m_expected.insert(def.name.toLower(), def);
+    m_matched.clear();
 }
 
 QString Database::rowIdColumn(const QString &table) const
@@ -98,6 +189,7 @@ void Database::createTable(const TableDef &def)
         exec(sql, {}, def.name);
     t.commit();
     m_defs.remove(def.name.toLower());
+    m_matched.remove(def.name.toLower());
 }
 
 void Database::createRelation(const RelationDef &rel)
@@ -112,6 +204,7 @@ void Database::dropTable(const QString &name)
 {
     exec(QStringLiteral("DROP TABLE ") + quoteIdentifier(tableDef(name).name));
     m_defs.remove(name.toLower());
+    m_matched.remove(name.toLower());
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &binds, const QString &context)
@@ -119,11 +212,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &binds, const QS
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw m_backend->translateError(q.lastError(), context);
+        throw m_backend->translateError(q.lastError(), context, sql);
     for (const QVariant &v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw m_backend->translateError(q.lastError(), context);
+        throw m_backend->translateError(q.lastError(), context, sql);
     return q;
 }
 
@@ -139,6 +232,12 @@ void Database::forEachRow(const QString &sql, const QVariantList &binds, const Q
     m_backend->readRows(m_db, sql, binds, types, sink);
 }
 
+void Database::forEachRawRow(const QString &sql, const QVariantList &binds,
+                             const std::function<void(const SqlBackend::RawRow &)> &sink)
+{
+    m_backend->readRawRows(m_db, sql, binds, sink);
+}
+
 QVariant Database::lastInsertId(const QSqlQuery &query) const
 {
     return query.lastInsertId();
@@ -146,12 +245,10 @@ QVariant Database::lastInsertId(const QSqlQuery &query) const
 
 void Database::begin()
 {
-    if (m_depth == 0) {
-        if (!m_db.transaction())
-            throw m_backend->translateError(m_db.lastError(), QStringLiteral("BEGIN"));
-    } else {
+    if (m_depth == 0)
+        exec(m_backend->beginTransactionStatement());
+    else
         exec(m_backend->savepoint(QStringLiteral("lerk%1").arg(m_depth)));
-    }
     ++m_depth;
 }
 
@@ -159,12 +256,12 @@ void Database::commit()
 {
     if (m_depth == 0)
         return;
-    if (m_depth == 1) {
-        if (!m_db.commit())
-            throw m_backend->translateError(m_db.lastError(), QStringLiteral("COMMIT"));
-    } else {
+    // A commit that fails (another workstation still reading past the busy timeout) leaves the
+    // transaction open, so the caller's rollback still has something to undo.
+    if (m_depth == 1)
+        exec(QStringLiteral("COMMIT"));
+    else
         exec(m_backend->releaseSavepoint(QStringLiteral("lerk%1").arg(m_depth - 1)));
-    }
     --m_depth;
 }
 
@@ -174,7 +271,10 @@ void Database::rollback()
         return;
     --m_depth;
     if (m_depth == 0) {
-        m_db.rollback();
+        // SQLite rolls back by itself after some failures (a full disk, an I/O error); the ROLLBACK
+        // then finds no transaction, and its error must not hide the one that is being handled.
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK"));
     } else {
         const QString name = QStringLiteral("lerk%1").arg(m_depth);
         exec(m_backend->rollbackToSavepoint(name));

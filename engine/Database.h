@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <memory>
@@ -19,9 +20,15 @@ class Database : public QObject
 {
     Q_OBJECT
 public:
-    // Opens (and creates when missing) fileName inside directory; throws NoDirectory when the directory
-    // does not exist.
-    Database(const QString &directory, const QString &fileName, QObject *parent = nullptr);
+    // Whether opening may create the database file. Only setting up a directory creates one (lerk-tool
+    // init, gen-data, the program's first start); every other open of a directory without the file
+    // says so, so that a mistyped path never turns into an empty register.
+    enum class OpenMode { Existing, CreateIfMissing };
+
+    // Opens fileName inside directory. Throws NoDirectory (no such directory, or a file in its place),
+    // NoDatabase (no file and mode Existing), Damaged (not a database, or a damaged one) or Io.
+    Database(const QString &directory, const QString &fileName, OpenMode mode = OpenMode::Existing,
+             QObject *parent = nullptr);
     ~Database() override;
 
     QString directory() const { return m_directory; }
@@ -31,8 +38,14 @@ public:
 
     QStringList tableNames() const;
     bool hasTable(const QString &name) const;
-    // The stored definition; name compared without case. Throws UnknownTable.
+    // The stored definition; name compared without case. Throws UnknownTable, and SchemaMismatch when the
+    // stored columns differ from the expected definition of the table (see setExpectedTables). Cursors
+    // and statements ask for it before they run anything on a table.
     const TableDef &tableDef(const QString &name) const;
+    // The definitions the program works with. A table among them whose stored columns differ (one
+    // missing, one more, another type or size) is refused by tableDef with a message that names the
+    // table and the column: an older or damaged file must not be read as if it were right.
+    void setExpectedTables(const QList<TableDef> &defs);
     QString rowIdColumn(const QString &table) const;
     // Columns of a table for SQL generation, hidden columns excluded.
     QList<ColumnInfo> columns(const QString &table, const QString &qualifier = {}) const;
@@ -51,6 +64,10 @@ public:
     void forEachRow(const QString &sql, const QVariantList &binds, const QList<FieldType> &types,
                     const std::function<void(QVariant *values)> &sink);
 
+    // The same with the values as the storage holds them, for reads that only compare or hash them.
+    void forEachRawRow(const QString &sql, const QVariantList &binds,
+                       const std::function<void(const SqlBackend::RawRow &row)> &sink);
+
     // Nested transactions; the outermost is a real transaction, inner ones are savepoints.
     void begin();
     void commit();
@@ -64,12 +81,16 @@ signals:
     void tableChanged(const QString &table);
 
 private:
+    void checkExpected(const TableDef &stored, const TableDef &expected) const;
+
     QString m_directory;
     QString m_filePath;
     QString m_connectionName;
     QSqlDatabase m_db;
     std::unique_ptr<SqlBackend> m_backend;
     mutable QHash<QString, TableDef> m_defs; // by lower-case name
+    QHash<QString, TableDef> m_expected;     // by lower-case name
+    mutable QSet<QString> m_matched;         // stored definitions found equal to the expected ones
     int m_depth = 0;
 };
 

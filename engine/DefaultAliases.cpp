@@ -1,6 +1,7 @@
 #include "DefaultAliases.h"
 
 #include "AliasConfig.h"
+#include "EngineError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,7 +40,8 @@ bool ensureDefaultAliases(AliasConfig &aliases, const QString &programDir)
         if (aliases.exists(d.alias))
             continue;
         const QString path = QDir(root).filePath(d.dir);
-        QDir().mkpath(path);
+        if (!QDir().mkpath(path))
+            throw EngineError(ErrorCode::Io, QStringLiteral("Adresář dat \"%1\" nelze vytvořit.").arg(path));
         aliases.add(d.alias, QStringLiteral("SQLITE"), {QStringLiteral("PATH=") + path});
         added = true;
     }

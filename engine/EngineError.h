@@ -21,11 +21,16 @@ constexpr int UnknownTable = 10005;
 constexpr int UnknownField = 10006;
 constexpr int NoDirectory = 10007; // an alias or file path whose directory does not exist
 constexpr int UnknownAlias = 10008;
-constexpr int NotOpen = 10009;    // an operation that needs an open dataset
-constexpr int WrongState = 10010; // e.g. a field assigned while the dataset is in browse state
-constexpr int Io = 10011;         // a file that cannot be read or written
-constexpr int Busy = 10012;       // the database stayed locked by another workstation
-constexpr int Aborted = 10013;    // a handler that has already told the user cancelled silently
+constexpr int NotOpen = 10009;        // an operation that needs an open dataset
+constexpr int WrongState = 10010;     // e.g. a field assigned while the dataset is in browse state
+constexpr int Io = 10011;             // a file that cannot be read or written
+constexpr int Busy = 10012;           // the database stayed locked by another workstation
+constexpr int Aborted = 10013;        // a handler that has already told the user cancelled silently
+constexpr int NoDatabase = 10014;     // an alias directory without the program's database file
+constexpr int Damaged = 10015;        // a file that is not a database, or a damaged one
+constexpr int SchemaMismatch = 10016; // a stored table whose columns are not the ones the program uses
+constexpr int BadConfig = 10017;      // an alias configuration that cannot be read or understood
+constexpr int Limit = 10018;          // a statement or value beyond what the storage accepts
 constexpr int General = 10099;
 } // namespace ErrorCode
 
@@ -48,5 +53,9 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// The start of a long text (a statement, a filter) for a message: at most maxChars characters, cut with
+// "…". A message that repeats a statement of a megabyte helps nobody and buries the reason.
+QString excerpt(const QString &text, int maxChars = 300);
 
 } // namespace lerk

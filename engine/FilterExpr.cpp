@@ -3,7 +3,6 @@
 #include "EngineError.h"
 #include "FilterNode.h"
 #include "FilterSql.h"
-#include "MessageText.h"
 
 #include <QList>
 #include <QLocale>
@@ -68,7 +67,7 @@ private:
     {
         throw EngineError(ErrorCode::FilterSyntax,
                           QStringLiteral("Chybný filtr \"%1\": %2 (pozice %3).")
-                              .arg(messageExcerpt(m_text), what, QString::number(index + 1)));
+                              .arg(excerpt(m_text), what, QString::number(index + 1)));
     }
 
     [[noreturn]] void fail(const QString &what, const Token &at) const { fail(what, at.start); }
@@ -78,7 +77,7 @@ private:
     QString quoted(const Token &t) const
     {
         return t.type == Token::Type::End ? QStringLiteral("konec filtru")
-                                          : QLatin1Char('"') + messageExcerpt(written(t)) + QLatin1Char('"');
+                                          : QLatin1Char('"') + excerpt(written(t)) + QLatin1Char('"');
     }
 
     // --- lexing ---
@@ -227,7 +226,7 @@ private:
             int bad = end;
             while (bad < n && (isNamePart(m_text.at(bad)) || m_text.at(bad) == QLatin1Char('.')))
                 ++bad;
-            fail(QStringLiteral("chybné číslo \"%1\"").arg(messageExcerpt(m_text.mid(i, bad - i))), i);
+            fail(QStringLiteral("chybné číslo \"%1\"").arg(excerpt(m_text.mid(i, bad - i))), i);
         }
         t.type = Token::Type::Number;
         t.value = m_text.mid(i, end - i);
@@ -429,7 +428,7 @@ private:
             return node;
         }
 
-        const QString field = QLatin1Char('"') + messageExcerpt(written(fieldToken)) + QLatin1Char('"');
+        const QString field = QLatin1Char('"') + excerpt(written(fieldToken)) + QLatin1Char('"');
         if (t.type == Token::Type::Name)
             fail(QStringLiteral("neznámý operátor %1 za polem %2").arg(quoted(t), field), t);
         fail(QStringLiteral("za polem %1 chybí operátor (=, <>, <, <=, >, >=, IS, LIKE, BETWEEN, IN)")

@@ -4,7 +4,6 @@
 #include "FilterExpr.h"
 #include "FilterNode.h"
 #include "Value.h"
-#include "MessageText.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -89,7 +88,7 @@ private:
             ErrorCode::FilterSyntax,
             QStringLiteral("Chybný filtr \"%1\": příliš mnoho vnořených závorek nebo NOT, nejvýše %2 "
                            "úrovní.")
-                .arg(messageExcerpt(m_text))
+                .arg(excerpt(m_text))
                 .arg(MaxFilterNesting));
     }
 
@@ -200,7 +199,7 @@ private:
                 throw EngineError(
                     ErrorCode::FilterSyntax,
                     QStringLiteral("Chybný filtr \"%1\": vzor za LIKE je příliš dlouhý, nejvýše %2 znaků.")
-                        .arg(messageExcerpt(m_text))
+                        .arg(excerpt(m_text))
                         .arg(FilterExpr::MaxLikePattern));
             // The pattern is taken as written: % and _ are the person's wildcards, \ escapes them.
             return QStringLiteral("(%1 %2 %3 ESCAPE '\\')")
@@ -304,9 +303,8 @@ private:
     {
         std::optional<ColumnInfo> c = m_columns ? m_columns(n.field) : std::nullopt;
         if (!c)
-            throw EngineError(ErrorCode::UnknownField,
-                              QStringLiteral("Neznámé pole \"%1\" ve filtru \"%2\".")
-                                  .arg(messageExcerpt(n.field), messageExcerpt(m_text)));
+            throw EngineError(ErrorCode::UnknownField, QStringLiteral("Neznámé pole \"%1\" ve filtru \"%2\".")
+                                                           .arg(excerpt(n.field), excerpt(m_text)));
         if (c->sqlName.isEmpty())
             c->sqlName = quoteIdentifier(c->name.isEmpty() ? n.field : c->name);
         return *c;
@@ -324,10 +322,9 @@ private:
 
     [[noreturn]] void invalid(const FilterValue &value, const FilterNode &n, const QString &expected) const
     {
-        throw EngineError(
-            ErrorCode::InvalidValue,
-            QStringLiteral("Chybný filtr \"%1\": hodnota \"%2\" není %3 pro pole \"%4\".")
-                .arg(messageExcerpt(m_text), messageExcerpt(value.text), expected, messageExcerpt(n.field)));
+        throw EngineError(ErrorCode::InvalidValue,
+                          QStringLiteral("Chybný filtr \"%1\": hodnota \"%2\" není %3 pro pole \"%4\".")
+                              .arg(excerpt(m_text), excerpt(value.text), expected, excerpt(n.field)));
     }
 
     // A value compared with a column gets the column's stored form, read by the same rules as what a

@@ -5,7 +5,6 @@
 #include "FilterExpr.h"
 #include "LocalSqlParser.h"
 #include "LocalSqlValues.h"
-#include "MessageText.h"
 #include "Session.h"
 
 #include <QAtomicInt>
@@ -137,7 +136,7 @@ public:
             if (e.code() == ErrorCode::SqlSyntax || e.isSilent())
                 throw;
             throw EngineError(e.code(),
-                              QStringLiteral("%1 Příkaz: %2").arg(e.message(), messageExcerpt(m_statement)));
+                              QStringLiteral("%1 Příkaz: %2").arg(e.message(), excerpt(m_statement)));
         }
     }
 

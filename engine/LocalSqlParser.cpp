@@ -1,7 +1,6 @@
 #include "LocalSqlParser.h"
 
 #include "EngineError.h"
-#include "MessageText.h"
 
 namespace lerk::localsql {
 
@@ -100,7 +99,7 @@ private:
     {
         if (t.type == Token::Type::End)
             return QStringLiteral("konec příkazu");
-        return QLatin1Char('"') + messageExcerpt(m_text.mid(t.start, t.end - t.start)) + QLatin1Char('"');
+        return QLatin1Char('"') + excerpt(m_text.mid(t.start, t.end - t.start)) + QLatin1Char('"');
     }
 
     // --- lexing ---
@@ -527,8 +526,7 @@ QString syntaxMessage(const QString &statement, const QString &what)
 {
     // A reason quoted from another message (a filter's) brings its own full stop.
     return QStringLiteral("Chybný příkaz SQL \"%1\": %2%3")
-        .arg(messageExcerpt(statement), what,
-             what.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
+        .arg(excerpt(statement), what, what.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
 }
 
 Statement parseStatement(const QString &text)

@@ -25,8 +25,12 @@ public:
     FileReaderRegistry &readers() { return m_readers; }
     const FileReaderRegistry &readers() const { return m_readers; }
 
-    // The database of an alias, opened on first use. Throws UnknownAlias or NoDirectory.
-    Database &database(const QString &alias);
+    // The database of an alias, opened on first use. Throws UnknownAlias, NoDirectory, NoDatabase (no
+    // database file and mode Existing), Damaged or Io. Only setting up a directory passes CreateIfMissing.
+    Database &database(const QString &alias, Database::OpenMode mode = Database::OpenMode::Existing);
+    // The table definitions the program expects in an alias's database; handed to it now and whenever
+    // it is opened (Database::setExpectedTables).
+    void setExpectedTables(const QString &alias, const QList<TableDef> &defs);
     bool isOpen(const QString &alias) const;
     // Drops the connection, e.g. after the alias was pointed elsewhere; open datasets must be closed.
     void closeDatabase(const QString &alias);
@@ -37,7 +41,8 @@ public:
 private:
     AliasConfig m_aliases;
     FileReaderRegistry m_readers;
-    QHash<QString, Database *> m_databases; // by lower-case alias; owned as QObject children
+    QHash<QString, Database *> m_databases;     // by lower-case alias; owned as QObject children
+    QHash<QString, QList<TableDef>> m_expected; // by lower-case alias
 };
 
 } // namespace lerk

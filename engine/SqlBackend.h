@@ -21,6 +21,15 @@ public:
 
     virtual QString driverName() const = 0;       // Qt Sql driver, e.g. "QSQLITE"
     virtual void configure(QSqlDatabase &db) = 0; // after open: timeouts, journal, collations
+    // After configure: makes sure the storage is a sound database before anything reads a table (a
+    // file of another kind, a cut-off copy); throws a Damaged error that names it.
+    virtual void verifyStorage(QSqlDatabase &) {}
+    // The file or database that messages name.
+    void setStorageName(const QString &name) { m_storageName = name; }
+    const QString &storageName() const { return m_storageName; }
+    // Starts the outermost transaction. Every transaction of the engine may write, so it takes the write
+    // lock at once: a reader that upgrades later could meet another writer with no way to wait.
+    virtual QString beginTransactionStatement() const { return QStringLiteral("BEGIN"); }
 
     virtual QStringList createTableStatements(const TableDef &def) const = 0;
     virtual QStringList createRelationStatements(const RelationDef &rel) const = 0;
@@ -30,7 +39,10 @@ public:
     // Name of the column that identifies a row of the table for the engine.
     virtual QString rowIdColumn(const TableDef &def) const = 0;
 
-    virtual EngineError translateError(const QSqlError &error, const QString &context) const = 0;
+    // A native error as an engine error with a Czech message; context (a table, a file) and the failed
+    // statement are quoted shortened.
+    virtual EngineError translateError(const QSqlError &error, const QString &context,
+                                       const QString &statement = {}) const = 0;
 
     // Savepoint statements for nested transactions.
     virtual QString savepoint(const QString &name) const = 0;
@@ -48,6 +60,19 @@ public:
     // that would otherwise pay for a generic value per cell.
     virtual void readRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
                           const QList<FieldType> &types, const std::function<void(QVariant *values)> &sink);
+    // A row as the storage holds it, valid only while the sink runs: text as UTF-8 bytes (empty for
+    // null), integers as they are. For bulk reads that only compare or hash values (the recount's keys)
+    // and would otherwise pay for a QString per cell.
+    class RawRow
+    {
+    public:
+        virtual ~RawRow() = default;
+        virtual QByteArrayView text(int column) const = 0;
+        virtual qint64 integer(int column) const = 0;
+        virtual bool isNull(int column) const = 0;
+    };
+    virtual void readRawRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
+                             const std::function<void(const RawRow &row)> &sink);
     // Drops whatever the backend keeps per connection; called before the connection closes.
     virtual void releaseConnection(QSqlDatabase &) {}
 
@@ -64,6 +89,9 @@ public:
     // Makes another database file reachable under a schema name (for transfer files).
     virtual QString attachStatement() const = 0; // binds: file path, then the schema name is inlined
     virtual QString detachStatement(const QString &schema) const = 0;
+
+private:
+    QString m_storageName;
 };
 
 } // namespace lerk

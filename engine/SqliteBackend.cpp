@@ -115,18 +115,55 @@ QString pairedCondition(const QStringList &left, const QString &leftPrefix, cons
     return terms.join(QStringLiteral(" AND "));
 }
 
+sqlite3 *nativeHandle(QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
 } // namespace
 
 void SqliteBackend::configure(QSqlDatabase &db)
 {
+    sqlite3 *handle = nativeHandle(db);
+    if (!handle)
+        throw EngineError(
+            ErrorCode::General,
+            QStringLiteral("Spojení s databází \"%1\" nemá ovladač SQLite.").arg(storageName()));
+    // A double-quoted name that matches no column must be an error, not a text literal: otherwise a
+    // file without a column the program expects gives wrong results instead of a message.
+    for (const int option : {SQLITE_DBCONFIG_DQS_DML, SQLITE_DBCONFIG_DQS_DDL})
+        if (const int rc = sqlite3_db_config(handle, option, 0, nullptr); rc != SQLITE_OK)
+            throw translateNative(rc, QString::fromUtf8(sqlite3_errstr(rc)), {}, {});
+    // Rollback journal rather than WAL: WAL needs shared memory that network shares do not give. The
+    // busy timeout comes first, so that even the journal pragma waits for another workstation.
+    for (const QString &pragma :
+         {QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs),
+          QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("PRAGMA synchronous = FULL"),
+          QStringLiteral("PRAGMA foreign_keys = OFF"), QStringLiteral("PRAGMA recursive_triggers = OFF"),
+          QStringLiteral("PRAGMA cache_size = -32000")}) {
+        QSqlQuery q(db);
+        if (!q.exec(pragma))
+            throw translateError(q.lastError(), {}, pragma);
+    }
+    // Views and statements order readable text by it: a connection without it would fail every such
+    // statement later with SQLite's English "no such collation sequence".
+    if (!CzechCollation::registerWith(handle))
+        throw EngineError(ErrorCode::General,
+                          QStringLiteral("Spojení s databází \"%1\" nelze připravit: chybí české řazení.")
+                              .arg(storageName()));
+}
+
+void SqliteBackend::verifyStorage(QSqlDatabase &db)
+{
+    // Reading the schema makes SQLite look at the file: a text or another kind of file fails here, and
+    // so does a copy that was cut off (its header counts more pages than the file holds).
     QSqlQuery q(db);
-    // Rollback journal rather than WAL: WAL needs shared memory that network shares do not give.
-    for (const char *pragma :
-         {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = OFF",
-          "PRAGMA recursive_triggers = OFF", "PRAGMA cache_size = -32000"})
-        q.exec(QString::fromLatin1(pragma));
-    q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(BusyTimeoutMs));
-    CzechCollation::registerWith(db);
+    const QString sql = QStringLiteral("SELECT count(*) FROM sqlite_master");
+    if (!q.exec(sql) || !q.next())
+        throw translateError(q.lastError(), {}, sql);
 }
 
 QStringList SqliteBackend::createTableStatements(const TableDef &def) const
@@ -200,39 +237,70 @@ QStringList SqliteBackend::tableNames(QSqlDatabase &db) const
 {
     QStringList names;
     QSqlQuery q(db);
-    q.exec(
+    const QString sql =
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                       "ESCAPE '\\' ORDER BY name"));
+                       "ESCAPE '\\' ORDER BY name");
+    if (!q.exec(sql))
+        throw translateError(q.lastError(), {}, sql);
     while (q.next())
         names << q.value(0).toString();
+    if (q.lastError().isValid())
+        throw translateError(q.lastError(), {}, sql);
     return names;
 }
 
 TableDef SqliteBackend::readTableDef(QSqlDatabase &db, const QString &table) const
 {
+    // Every step of the read is checked: a definition with fields missing would let a statement run
+    // against a table it does not know.
+    auto run = [&](QSqlQuery &q, const QString &sql, const QVariantList &binds = {}) {
+        if (!q.prepare(sql))
+            throw translateError(q.lastError(), table, sql);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            throw translateError(q.lastError(), table, sql);
+    };
+    auto finished = [&](QSqlQuery &q, const QString &sql) {
+        if (q.lastError().isValid())
+            throw translateError(q.lastError(), table, sql);
+    };
     QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-    q.addBindValue(table);
-    if (!q.exec() || !q.next())
-        throw EngineError(ErrorCode::UnknownTable, QStringLiteral("Tabulka \"%1\" neexistuje.").arg(table));
+    const QString master = QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    run(q, master, {table});
+    if (!q.next()) {
+        finished(q, master);
+        throw EngineError(ErrorCode::UnknownTable,
+                          QStringLiteral("Tabulka \"%1\" neexistuje.").arg(excerpt(table, 80)));
+    }
     TableDef def;
     def.name = q.value(0).toString();
     const bool autoIncrement =
         q.value(1).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    q.finish();
 
     QSqlQuery info(db);
-    info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(def.name)));
+    const QString infoSql = QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(def.name));
+    run(info, infoSql);
+    int columns = 0;
     while (info.next()) {
+        ++columns;
         const QString name = info.value(1).toString();
         if (name == RowIdColumn || name == RowVersionColumn)
             continue;
         const bool pk = info.value(5).toInt() > 0;
         def.fields << fieldFromDeclaredType(name, info.value(2).toString(), pk && autoIncrement);
     }
+    finished(info, infoSql);
+    if (columns == 0)
+        throw EngineError(ErrorCode::Damaged,
+                          QStringLiteral("Definici tabulky \"%1\" v souboru \"%2\" nelze přečíst.")
+                              .arg(def.name, storageName()));
 
     QSqlQuery list(db);
-    list.exec(QStringLiteral("PRAGMA index_list(%1)").arg(quoteIdentifier(def.name)));
+    const QString listSql = QStringLiteral("PRAGMA index_list(%1)").arg(quoteIdentifier(def.name));
+    run(list, listSql);
     const QString prefix = def.name + IndexSeparator;
     while (list.next()) {
         const QString stored = list.value(1).toString();
@@ -242,7 +310,8 @@ TableDef SqliteBackend::readTableDef(QSqlDatabase &db, const QString &table) con
         idx.name = stored.mid(prefix.size());
         idx.unique = list.value(2).toInt() != 0;
         QSqlQuery cols(db);
-        cols.exec(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteIdentifier(stored)));
+        const QString colsSql = QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteIdentifier(stored));
+        run(cols, colsSql);
         while (cols.next()) {
             if (cols.value(5).toInt() == 0) // not a key column
                 continue;
@@ -252,8 +321,14 @@ TableDef SqliteBackend::readTableDef(QSqlDatabase &db, const QString &table) con
                 idx.caseInsensitive ||
                 cols.value(4).toString().compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0;
         }
+        finished(cols, colsSql);
+        if (idx.fields.isEmpty())
+            throw EngineError(ErrorCode::Damaged,
+                              QStringLiteral("Definici indexu \"%1\" v souboru \"%2\" nelze přečíst.")
+                                  .arg(stored, storageName()));
         def.indexes << idx;
     }
+    finished(list, listSql);
     return def;
 }
 
@@ -263,14 +338,147 @@ QString SqliteBackend::rowIdColumn(const TableDef &def) const
     return autoInc.isEmpty() ? RowIdColumn : autoInc;
 }
 
-EngineError SqliteBackend::translateError(const QSqlError &error, const QString &context) const
+EngineError SqliteBackend::translateError(const QSqlError &error, const QString &context,
+                                          const QString &statement) const
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    auto withContext = [&](const QString &message) {
-        return context.isEmpty() ? message : message + QStringLiteral(" (") + context + QLatin1Char(')');
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known);
+    return translateNative(known ? code : -1, text, context, statement);
+}
+
+namespace {
+
+// SQLite's result code from the message when the caller had none.
+int codeFromText(const QString &text)
+{
+    static const struct
+    {
+        const char *text;
+        int code;
+    } known[] = {
+        {"database is locked", SQLITE_BUSY},       {"database table is locked", SQLITE_LOCKED},
+        {"file is not a database", SQLITE_NOTADB}, {"database disk image is malformed", SQLITE_CORRUPT},
+        {"unable to open", SQLITE_CANTOPEN},       {"disk I/O", SQLITE_IOERR},
+        {"database or disk is full", SQLITE_FULL}, {"readonly database", SQLITE_READONLY},
+        {"string or blob too big", SQLITE_TOOBIG}, {"statement too long", SQLITE_TOOBIG},
+        {"out of memory", SQLITE_NOMEM},           {"constraint failed", SQLITE_CONSTRAINT}};
+    for (const auto &k : known)
+        if (text.contains(QLatin1String(k.text), Qt::CaseInsensitive))
+            return k.code;
+    return SQLITE_ERROR;
+}
+
+// Limits of SQLite that a long filter or statement meets, by the start of SQLite's message.
+QString limitMessage(const QString &text)
+{
+    static const struct
+    {
+        const char *english;
+        const char *czech;
+    } limits[] = {
+        {"Expression tree is too large", "Výraz je příliš složitý (příliš mnoho vnořených částí)."},
+        {"parser stack overflow", "Příkaz je příliš složitý (příliš mnoho vnořených závorek nebo částí)."},
+        {"LIKE or GLOB pattern too complex", "Vzor pro porovnání textu je příliš dlouhý nebo složitý."},
+        {"too many SQL variables", "Příkaz obsahuje příliš mnoho hodnot."},
+        {"variable number must be between", "Příkaz obsahuje příliš mnoho hodnot."},
+        {"too many columns", "Příkaz obsahuje příliš mnoho sloupců."},
+        {"too many terms in compound SELECT", "Příkaz spojuje příliš mnoho dotazů."},
+        {"too many arguments on function", "Funkce v příkazu má příliš mnoho argumentů."},
+        {"tables in a join", "Příkaz spojuje příliš mnoho tabulek."},
+        {"too many FROM clause terms", "Příkaz spojuje příliš mnoho tabulek."},
+        {"too many terms in", "Příkaz má příliš mnoho položek řazení nebo seskupení."},
+        {"too many references to", "Příkaz odkazuje na jeden název příliš mnohokrát."},
+        {"too many levels of trigger recursion", "Příkaz vyvolal příliš mnoho vnořených změn."},
+        {"too many attached databases", "Je připojeno příliš mnoho souborů."},
+        {"statement too long", "Příkaz je příliš dlouhý."},
+        {"string or blob too big", "Text nebo hodnota je příliš dlouhá."},
     };
+    for (const auto &l : limits)
+        if (text.contains(QLatin1String(l.english), Qt::CaseInsensitive))
+            return QString::fromUtf8(l.czech);
+    return {};
+}
+
+} // namespace
+
+EngineError SqliteBackend::translateNative(int nativeCode, const QString &text, const QString &context,
+                                           const QString &statement) const
+{
+    const int code = (nativeCode < 0 ? codeFromText(text) : nativeCode) & 0xff;
+    auto withContext = [&](const QString &message) {
+        return context.isEmpty() ? message
+                                 : message + QStringLiteral(" (") + excerpt(context) + QLatin1Char(')');
+    };
+    // Errors a person cannot relate to a table or a file quote the statement instead, shortened; a
+    // caller that gives a context (a table, a user's statement) has said what failed already.
+    auto withStatement = [&](const QString &message) {
+        if (!context.isEmpty() || statement.isEmpty())
+            return withContext(message);
+        return message + QStringLiteral(" Příkaz: ") + excerpt(statement);
+    };
+    const QString file = storageName();
+
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return EngineError(
+            ErrorCode::Busy,
+            withContext(QStringLiteral("Data jsou právě zamčena jinou stanicí. Zkuste to prosím znovu.")));
+    case SQLITE_NOTADB:
+        return EngineError(ErrorCode::Damaged,
+                           QStringLiteral("Soubor \"%1\" není databáze programu (jeho obsah nemá formát "
+                                          "databáze SQLite).")
+                               .arg(file));
+    case SQLITE_CORRUPT:
+        return EngineError(ErrorCode::Damaged,
+                           withContext(QStringLiteral("Soubor \"%1\" je poškozená databáze (SQLite v něm "
+                                                      "našlo porušenou strukturu).")
+                                           .arg(file)));
+    case SQLITE_CANTOPEN:
+        return EngineError(
+            ErrorCode::Io,
+            withContext(QStringLiteral("Soubor databáze \"%1\" nelze otevřít (chybí soubor nebo "
+                                       "oprávnění, nebo to není soubor).")
+                            .arg(file)));
+    case SQLITE_IOERR:
+        return EngineError(
+            ErrorCode::Io,
+            withContext(QStringLiteral("Chyba při čtení nebo zápisu souboru databáze \"%1\".").arg(file)));
+    case SQLITE_FULL:
+        return EngineError(
+            ErrorCode::Io,
+            withContext(QStringLiteral("Disk je plný, do databáze \"%1\" nelze zapsat.").arg(file)));
+    case SQLITE_READONLY:
+        return EngineError(
+            ErrorCode::Io,
+            withContext(QStringLiteral("Do databáze \"%1\" nelze zapisovat (soubor nebo adresář "
+                                       "je jen pro čtení).")
+                            .arg(file)));
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return EngineError(ErrorCode::Io,
+                           withContext(QStringLiteral("Přístup k databázi \"%1\" byl odepřen.").arg(file)));
+    case SQLITE_NOMEM:
+        return EngineError(ErrorCode::General,
+                           withStatement(QStringLiteral("Pro práci s databází není dost paměti.")));
+    case SQLITE_INTERRUPT:
+        return EngineError(ErrorCode::General,
+                           withContext(QStringLiteral("Práce s databází byla přerušena.")));
+    case SQLITE_TOOBIG:
+        return EngineError(ErrorCode::Limit,
+                           withStatement(limitMessage(text).isEmpty()
+                                             ? QStringLiteral("Text nebo hodnota je příliš dlouhá.")
+                                             : limitMessage(text)));
+    case SQLITE_RANGE:
+        return EngineError(ErrorCode::General, withStatement(QStringLiteral(
+                                                   "Příkaz dostal jiný počet hodnot, než kolik jich čeká.")));
+    default:
+        break;
+    }
+
     if (text.contains(QLatin1String("UNIQUE constraint failed"))) {
-        QString fields = text.section(QLatin1String("failed:"), 1).trimmed();
+        QString fields = excerpt(text.section(QLatin1String("failed:"), 1).trimmed());
         return EngineError(
             ErrorCode::KeyViolation,
             withContext(QStringLiteral("Porušení klíče: záznam se stejnými hodnotami (%1) už existuje.")
@@ -300,37 +508,29 @@ EngineError SqliteBackend::translateError(const QSqlError &error, const QString 
                                             ? QStringLiteral("čas")
                                             : QStringLiteral("logická hodnota"))));
     }
-    if (text.contains(QLatin1String("database is locked")) ||
-        text.contains(QLatin1String("database table is locked")))
+    if (text.contains(QLatin1String("NOT NULL constraint failed")))
         return EngineError(
-            ErrorCode::Busy,
-            withContext(QStringLiteral("Data jsou právě zamčena jinou stanicí. Zkuste to prosím znovu.")));
+            ErrorCode::InvalidValue,
+            withContext(QStringLiteral("Pole %1 musí být vyplněno.")
+                            .arg(excerpt(text.section(QLatin1String("failed:"), 1).trimmed()))));
+    if (text.contains(QLatin1String("Parameter count mismatch"))) // Qt's own check
+        return EngineError(ErrorCode::General, withStatement(QStringLiteral(
+                                                   "Příkaz dostal jiný počet hodnot, než kolik jich čeká.")));
+    if (const QString limit = limitMessage(text); !limit.isEmpty())
+        return EngineError(ErrorCode::Limit, withStatement(limit));
     if (text.contains(QLatin1String("no such table")))
-        return EngineError(
-            ErrorCode::UnknownTable,
-            withContext(
-                QStringLiteral("Tabulka neexistuje: %1").arg(text.section(QLatin1Char(':'), 1).trimmed())));
+        return EngineError(ErrorCode::UnknownTable,
+                           withContext(QStringLiteral("Tabulka neexistuje: %1")
+                                           .arg(excerpt(text.section(QLatin1Char(':'), 1).trimmed()))));
     if (text.contains(QLatin1String("no such column")))
-        return EngineError(
-            ErrorCode::UnknownField,
-            withContext(
-                QStringLiteral("Pole neexistuje: %1").arg(text.section(QLatin1Char(':'), 1).trimmed())));
-    if (text.contains(QLatin1String("unable to open")) || text.contains(QLatin1String("disk I/O")) ||
-        text.contains(QLatin1String("readonly database")))
-        return EngineError(ErrorCode::Io,
-                           withContext(QStringLiteral("Chyba při práci se souborem databáze: %1").arg(text)));
-    return EngineError(ErrorCode::General, withContext(QStringLiteral("Chyba databáze: %1").arg(text)));
+        return EngineError(ErrorCode::UnknownField,
+                           withContext(QStringLiteral("Pole neexistuje: %1")
+                                           .arg(excerpt(text.section(QLatin1Char(':'), 1).trimmed()))));
+    return EngineError(ErrorCode::General,
+                       withStatement(QStringLiteral("Chyba databáze (SQLite: %1).").arg(excerpt(text))));
 }
 
 namespace {
-
-sqlite3 *nativeHandle(QSqlDatabase &db)
-{
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
 
 int twoDigits(const unsigned char *p)
 {
@@ -382,6 +582,27 @@ QVariant typedColumn(sqlite3_stmt *st, int col, FieldType type)
 
 } // namespace
 
+namespace {
+
+void bindValue(sqlite3_stmt *st, int index, const QVariant &b, int &rc)
+{
+    if (b.isNull()) {
+        rc = sqlite3_bind_null(st, index);
+    } else if (b.typeId() == QMetaType::Double) {
+        rc = sqlite3_bind_double(st, index, b.toDouble());
+    } else if (b.typeId() == QMetaType::LongLong || b.typeId() == QMetaType::Int ||
+               b.typeId() == QMetaType::Bool || b.typeId() == QMetaType::UInt ||
+               b.typeId() == QMetaType::Short || b.typeId() == QMetaType::ULongLong) {
+        rc = sqlite3_bind_int64(st, index, b.toLongLong());
+    } else {
+        const QByteArray text = b.toString().toUtf8();
+        rc = sqlite3_bind_text64(st, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+    }
+}
+
+} // namespace
+
 void SqliteBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
                                  const qint64 *ids, int n,
                                  const std::function<void(qint64, QVariant *)> &sink)
@@ -391,33 +612,43 @@ void SqliteBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QLi
         SqlBackend::readRowsById(db, sql, types, ids, n, sink);
         return;
     }
+    auto fail = [&](int rc) {
+        return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
+    };
     sqlite3_stmt *st = m_statements.value(sql);
     if (!st) {
         const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
-            throw translateError(
-                QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError),
-                {});
+        if (const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr);
+            rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            throw fail(rc);
+        }
         m_statements.insert(sql, st);
     }
+    // A statement kept for the next call must leave this one clean whatever happens.
+    struct Reset
+    {
+        sqlite3_stmt *st;
+        ~Reset()
+        {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    } reset{st};
+    if (n != sqlite3_bind_parameter_count(st))
+        throw fail(SQLITE_RANGE);
     for (int i = 0; i < n; ++i)
-        sqlite3_bind_int64(st, i + 1, ids[i]);
+        if (const int rc = sqlite3_bind_int64(st, i + 1, ids[i]); rc != SQLITE_OK)
+            throw fail(rc);
     QVarLengthArray<QVariant, 32> values(types.size());
     int rc = SQLITE_OK;
-    try {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int i = 0; i < types.size(); ++i)
-                values[i] = typedColumn(st, i + 1, types[i]);
-            sink(sqlite3_column_int64(st, 0), values.data());
-        }
-    } catch (...) {
-        sqlite3_reset(st);
-        throw;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < types.size(); ++i)
+            values[i] = typedColumn(st, i + 1, types[i]);
+        sink(sqlite3_column_int64(st, 0), values.data());
     }
-    const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
-    sqlite3_reset(st);
     if (rc != SQLITE_DONE)
-        throw translateError(QSqlError(QString(), message, QSqlError::StatementError), {});
+        throw fail(rc);
 }
 
 void SqliteBackend::readRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
@@ -428,29 +659,29 @@ void SqliteBackend::readRows(QSqlDatabase &db, const QString &sql, const QVarian
         SqlBackend::readRows(db, sql, binds, types, sink);
         return;
     }
+    auto fail = [&](int rc) {
+        return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
+    };
     sqlite3_stmt *st = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
-        throw translateError(
-            QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError), {});
+    if (const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr);
+        rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw fail(rc);
+    }
     struct Finalize
     {
         sqlite3_stmt *st;
         ~Finalize() { sqlite3_finalize(st); }
     } finalize{st};
+    // Too few values would leave placeholders NULL without a word; too many would be dropped.
+    if (binds.size() != sqlite3_bind_parameter_count(st))
+        throw fail(SQLITE_RANGE);
     for (int i = 0; i < binds.size(); ++i) {
-        const QVariant &b = binds[i];
-        if (b.isNull())
-            sqlite3_bind_null(st, i + 1);
-        else if (b.typeId() == QMetaType::Double)
-            sqlite3_bind_double(st, i + 1, b.toDouble());
-        else if (b.typeId() == QMetaType::LongLong || b.typeId() == QMetaType::Int ||
-                 b.typeId() == QMetaType::Bool)
-            sqlite3_bind_int64(st, i + 1, b.toLongLong());
-        else {
-            const QByteArray text = b.toString().toUtf8();
-            sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
+        int rc = SQLITE_OK;
+        bindValue(st, i + 1, binds[i], rc);
+        if (rc != SQLITE_OK)
+            throw fail(rc);
     }
     QVarLengthArray<QVariant, 32> values(types.size());
     int rc = SQLITE_OK;
@@ -460,8 +691,57 @@ void SqliteBackend::readRows(QSqlDatabase &db, const QString &sql, const QVarian
         sink(values.data());
     }
     if (rc != SQLITE_DONE)
-        throw translateError(
-            QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError), {});
+        throw fail(rc);
+}
+
+void SqliteBackend::readRawRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
+                                const std::function<void(const RawRow &)> &sink)
+{
+    sqlite3 *handle = nativeHandle(db);
+    if (!handle) {
+        SqlBackend::readRawRows(db, sql, binds, sink);
+        return;
+    }
+    auto fail = [&](int rc) {
+        return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
+    };
+    sqlite3_stmt *st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr);
+        rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw fail(rc);
+    }
+    struct Finalize
+    {
+        sqlite3_stmt *st;
+        ~Finalize() { sqlite3_finalize(st); }
+    } finalize{st};
+    if (binds.size() != sqlite3_bind_parameter_count(st))
+        throw fail(SQLITE_RANGE);
+    for (int i = 0; i < binds.size(); ++i) {
+        int rc = SQLITE_OK;
+        bindValue(st, i + 1, binds[i], rc);
+        if (rc != SQLITE_OK)
+            throw fail(rc);
+    }
+    struct Row : RawRow
+    {
+        sqlite3_stmt *st;
+        QByteArrayView text(int c) const override
+        {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+            return p ? QByteArrayView(p, sqlite3_column_bytes(st, c)) : QByteArrayView();
+        }
+        qint64 integer(int c) const override { return sqlite3_column_int64(st, c); }
+        bool isNull(int c) const override { return sqlite3_column_type(st, c) == SQLITE_NULL; }
+    } row;
+    row.st = st;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        sink(row);
+    if (rc != SQLITE_DONE)
+        throw fail(rc);
 }
 
 void SqliteBackend::releaseConnection(QSqlDatabase &)
@@ -513,9 +793,12 @@ QStringList SqliteBackend::scratchTables(QSqlDatabase &db, const QString &prefix
         "SELECT name FROM sqlite_temp_master WHERE type = 'table' AND substr(name, 1, ?) = ?"));
     q.addBindValue(prefix.size());
     q.addBindValue(prefix);
-    q.exec();
+    if (!q.exec())
+        throw translateError(q.lastError(), {});
     while (q.next())
         names << q.value(0).toString();
+    if (q.lastError().isValid())
+        throw translateError(q.lastError(), {});
     return names;
 }
 

@@ -15,6 +15,8 @@ class SqliteBackend : public SqlBackend
 public:
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     void configure(QSqlDatabase &db) override;
+    void verifyStorage(QSqlDatabase &db) override;
+    QString beginTransactionStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
 
     QStringList createTableStatements(const TableDef &def) const override;
     QStringList createRelationStatements(const RelationDef &rel) const override;
@@ -22,7 +24,11 @@ public:
     TableDef readTableDef(QSqlDatabase &db, const QString &table) const override;
     QString rowIdColumn(const TableDef &def) const override;
 
-    EngineError translateError(const QSqlError &error, const QString &context) const override;
+    EngineError translateError(const QSqlError &error, const QString &context,
+                               const QString &statement = {}) const override;
+    // The same for a result code of SQLite's own API and its message.
+    EngineError translateNative(int code, const QString &message, const QString &context,
+                                const QString &statement) const;
 
     QString savepoint(const QString &name) const override;
     QString releaseSavepoint(const QString &name) const override;
@@ -31,6 +37,8 @@ public:
                       int n, const std::function<void(qint64 id, QVariant *values)> &sink) override;
     void readRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
                   const QList<FieldType> &types, const std::function<void(QVariant *values)> &sink) override;
+    void readRawRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
+                     const std::function<void(const RawRow &row)> &sink) override;
     void releaseConnection(QSqlDatabase &db) override;
     QString withoutIndex(const QString &columnSql) const override { return QLatin1Char('+') + columnSql; }
     QString scratchTable(const QString &name) const override;

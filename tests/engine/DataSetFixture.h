@@ -61,7 +61,7 @@ struct Fixture
         session->aliases().add(QStringLiteral("DevaReru"), QStringLiteral("SQLITE"),
                                {QStringLiteral("PATH=") + dir.filePath(QStringLiteral("data"))});
         session->aliases().save();
-        Database &db = session->database(QStringLiteral("DevaReru"));
+        Database &db = session->database(QStringLiteral("DevaReru"), Database::OpenMode::CreateIfMissing);
         db.createTable(protokolDef());
         db.createTable(zavadyDef());
         db.createRelation(protokolZavady());

@@ -267,8 +267,15 @@ public:
     QString filesDir() const { return path(QStringLiteral("files")); }
 
     Session &session() { return *m_session; }
-    Database &deva() { return m_session->database(QStringLiteral("DevaReru")); }
-    Database &local() { return m_session->database(QStringLiteral("LerkLO")); }
+    // The fixture sets up its directories, so it may create their databases.
+    Database &deva()
+    {
+        return m_session->database(QStringLiteral("DevaReru"), Database::OpenMode::CreateIfMissing);
+    }
+    Database &local()
+    {
+        return m_session->database(QStringLiteral("LerkLO"), Database::OpenMode::CreateIfMissing);
+    }
 
 private:
     QTemporaryDir m_root;

@@ -174,6 +174,8 @@ int run(const QStringList &arguments)
                 throw EngineError(
                     ErrorCode::UnknownAlias,
                     QStringLiteral("Alias %1 neexistuje; spusťte nejprve \"lerk-tool init\".").arg(alias));
+        // A table of an older or damaged file is refused by name instead of being read wrongly.
+        expectSchema(session);
         if (command == QLatin1String("sql"))
             return cmdSql(session, args);
         if (command == QLatin1String("count"))
@@ -189,6 +191,10 @@ int run(const QStringList &arguments)
     } catch (const EngineError &e) {
         out().flush();
         err() << e.message() << '\n';
+        return 1;
+    } catch (const std::exception &e) {
+        out().flush();
+        err() << QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())) << '\n';
         return 1;
     }
 }
