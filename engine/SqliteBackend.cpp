@@ -601,6 +601,40 @@ void bindValue(sqlite3_stmt *st, int index, const QVariant &b, int &rc)
     }
 }
 
+// A statement prepared and bound for one run, finalised when it goes out of scope.
+struct OneShotStatement
+{
+    template <typename Fail>
+    OneShotStatement(sqlite3 *handle, const QString &sql, const QVariantList &binds, const Fail &fail)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        if (const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr);
+            rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            st = nullptr;
+            throw fail(rc);
+        }
+        // Too few values would leave placeholders NULL without a word; too many would be dropped.
+        if (binds.size() != sqlite3_bind_parameter_count(st)) {
+            sqlite3_finalize(st);
+            throw fail(SQLITE_RANGE);
+        }
+        for (int i = 0; i < binds.size(); ++i) {
+            int rc = SQLITE_OK;
+            bindValue(st, i + 1, binds[i], rc);
+            if (rc != SQLITE_OK) {
+                sqlite3_finalize(st);
+                throw fail(rc);
+            }
+        }
+    }
+    ~OneShotStatement() { sqlite3_finalize(st); }
+    OneShotStatement(const OneShotStatement &) = delete;
+    OneShotStatement &operator=(const OneShotStatement &) = delete;
+
+    sqlite3_stmt *st = nullptr;
+};
+
 } // namespace
 
 void SqliteBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
@@ -662,27 +696,8 @@ void SqliteBackend::readRows(QSqlDatabase &db, const QString &sql, const QVarian
     auto fail = [&](int rc) {
         return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
     };
-    sqlite3_stmt *st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr);
-        rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        throw fail(rc);
-    }
-    struct Finalize
-    {
-        sqlite3_stmt *st;
-        ~Finalize() { sqlite3_finalize(st); }
-    } finalize{st};
-    // Too few values would leave placeholders NULL without a word; too many would be dropped.
-    if (binds.size() != sqlite3_bind_parameter_count(st))
-        throw fail(SQLITE_RANGE);
-    for (int i = 0; i < binds.size(); ++i) {
-        int rc = SQLITE_OK;
-        bindValue(st, i + 1, binds[i], rc);
-        if (rc != SQLITE_OK)
-            throw fail(rc);
-    }
+    const OneShotStatement statement(handle, sql, binds, fail);
+    sqlite3_stmt *st = statement.st;
     QVarLengthArray<QVariant, 32> values(types.size());
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -705,26 +720,8 @@ void SqliteBackend::readRawRows(QSqlDatabase &db, const QString &sql, const QVar
     auto fail = [&](int rc) {
         return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
     };
-    sqlite3_stmt *st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr);
-        rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        throw fail(rc);
-    }
-    struct Finalize
-    {
-        sqlite3_stmt *st;
-        ~Finalize() { sqlite3_finalize(st); }
-    } finalize{st};
-    if (binds.size() != sqlite3_bind_parameter_count(st))
-        throw fail(SQLITE_RANGE);
-    for (int i = 0; i < binds.size(); ++i) {
-        int rc = SQLITE_OK;
-        bindValue(st, i + 1, binds[i], rc);
-        if (rc != SQLITE_OK)
-            throw fail(rc);
-    }
+    const OneShotStatement statement(handle, sql, binds, fail);
+    sqlite3_stmt *st = statement.st;
     struct Row : RawRow
     {
         sqlite3_stmt *st;
