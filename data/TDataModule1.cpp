@@ -500,18 +500,12 @@ DataAction TDataModule1::cascadeDelete(Table &master, const EngineError &error, 
         return DataAction::Fail;
     if (!m_ui.question(question))
         return DataAction::Abort;
-    Database &db = master.database();
-    QStringList terms;
-    QVariantList binds;
+    QVariantList values;
     for (const QString &name : keyFields) {
         const Field &f = master.fieldByName(name);
-        terms << quoteIdentifier(name) + QStringLiteral(" = ?");
-        binds << DataSet::toStorage(f.value(), f.type());
+        values << DataSet::toStorage(f.value(), f.type());
     }
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
-                .arg(quoteIdentifier(db.tableDef(detailTable).name), terms.join(QStringLiteral(" AND "))),
-            binds, detailTable);
-    db.notifyChanged(detailTable);
+    master.database().deleteMatching(detailTable, keyFields, values);
     for (DataSet *reader : readers)
         m_refreshAfterDelete << reader;
     return DataAction::Retry;

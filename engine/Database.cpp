@@ -226,6 +226,24 @@ int Database::execAffected(const QString &sql, const QVariantList &binds, const 
     return q.numRowsAffected();
 }
 
+int Database::deleteMatching(const QString &table, const QStringList &fields, const QVariantList &values)
+{
+    const TableDef &def = tableDef(table);
+    QStringList terms;
+    for (const QString &name : fields) {
+        const FieldDef *f = def.field(name);
+        if (!f)
+            throw EngineError(ErrorCode::UnknownField,
+                              QStringLiteral("Pole %1 tabulky %2 neexistuje.").arg(excerpt(name), def.name));
+        terms << quoteIdentifier(f->name) + QStringLiteral(" = ?");
+    }
+    const int deleted = execAffected(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                         .arg(quoteIdentifier(def.name), terms.join(QStringLiteral(" AND "))),
+                                     values, def.name);
+    notifyChanged(def.name);
+    return deleted;
+}
+
 void Database::forEachRow(const QString &sql, const QVariantList &binds, const QList<FieldType> &types,
                           const std::function<void(QVariant *)> &sink)
 {

@@ -59,6 +59,9 @@ public:
     QSqlQuery exec(const QString &sql, const QVariantList &binds = {}, const QString &context = {});
     int execAffected(const QString &sql, const QVariantList &binds = {}, const QString &context = {});
     QVariant lastInsertId(const QSqlQuery &query) const;
+    // Deletes the rows of a table whose fields equal the values (stored form) and tells the readers of
+    // the table; returns how many went.
+    int deleteMatching(const QString &table, const QStringList &fields, const QVariantList &values);
     // Runs a statement and hands each row to sink as typed values, in the order of types. The fast way
     // to read many rows; throws the translated error.
     void forEachRow(const QString &sql, const QVariantList &binds, const QList<FieldType> &types,
