@@ -342,7 +342,8 @@ int compareKeys(QStringView a, QStringView b)
 
 int compare(QStringView a, QStringView b)
 {
-    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0)
+    if (a.size() == b.size() &&
+        (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0))
         return 0;
     Elements x(a), y(b);
     Element ea, eb;
