@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "RecordWriter.h"
+#include "RowPlacement.h"
 #include "RowSearch.h"
 #include "Session.h"
 #include "Value.h"
@@ -124,24 +125,14 @@ QVariant DataSet::fromStorage(const QVariant &v, FieldType type)
 // ---------------------------------------------------------------------------------------------------
 // conditions and order
 
+RowSelection DataSet::selection() const
+{
+    return RowSelection{m_fields, displayName(), m_filtered ? &m_filter : nullptr, m_link, m_viewOrder};
+}
+
 RowConditions DataSet::conditions(const FilterExpr &view) const
 {
-    RowConditions c;
-    if (m_filtered)
-        c.filter = m_filter;
-    if (m_link.isLinked()) {
-        for (int i = 0; i < m_link.detailFields().size(); ++i) {
-            const Field *f = m_fields.find(m_link.detailFields()[i]);
-            if (!f)
-                throw EngineError(ErrorCode::UnknownField,
-                                  QStringLiteral("Pole %1 v datové sadě %2 neexistuje.")
-                                      .arg(m_link.detailFields()[i], displayName()));
-            c.range << qMakePair(f->name(), toStorage(m_link.range().value(i), f->type()));
-        }
-    }
-    c.view = view;
-    c.viewOrder = m_viewOrder;
-    return c;
+    return selection().conditions(view);
 }
 
 ColumnResolver DataSet::columnResolver()
@@ -155,25 +146,6 @@ ColumnResolver DataSet::columnResolver()
             return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size()};
         return std::nullopt;
     };
-}
-
-RowOrder DataSet::rowOrder() const
-{
-    QList<OrderTerm> terms;
-    auto add = [&](const QString &name, bool descending) {
-        if (const Field *f = m_fields.findStored(name))
-            terms << OrderTerm{f->index(), f->type(), descending};
-    };
-    for (const SortKey &k : m_viewOrder)
-        add(k.field, k.descending);
-    for (const auto &[name, descending] : m_source->order()) {
-        const bool taken = std::any_of(m_viewOrder.begin(), m_viewOrder.end(), [&](const SortKey &k) {
-            return k.field.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (!taken)
-            add(name, descending);
-    }
-    return RowOrder(terms, m_source->caseInsensitiveOrder());
 }
 
 void DataSet::setView(const FilterExpr &filter, const QList<SortKey> &order)
@@ -770,31 +742,13 @@ void DataSet::doPost()
     emit stateChanged();
 }
 
-// The stored values of a row for comparing orders: from a cached page when there is one, otherwise
-// read alone, without derived fields, and not kept.
-Row DataSet::probeRow(int row)
+// Placing rows by the order they were read in. A row's stored values come from a cached page when
+// there is one, otherwise read alone, without derived fields, and not kept.
+RowPlacement DataSet::placement()
 {
-    if (isRowCached(row))
-        return rowAt(row);
-    return fetchRows(m_rows->ids(row), 1, false).front();
-}
-
-int DataSet::lowerBound(const Row &probe, qint64 probeId)
-{
-    const RowOrder order = rowOrder();
-    int lo = 0;
-    int hi = recordCount();
-    // New rows mostly belong at the end of their order (a new defect, a new protocol): try there first.
-    if (hi > 0 && order.compare(probeRow(hi - 1), m_rows->idAt(hi - 1), probe, probeId) < 0)
-        return hi;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (order.compare(probeRow(mid), m_rows->idAt(mid), probe, probeId) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return RowPlacement(selection().order(*m_source), *m_rows, [this](int row) {
+        return isRowCached(row) ? rowAt(row) : fetchRows(m_rows->ids(row), 1, false).front();
+    });
 }
 
 // After a post the row takes its place in the order, or leaves the set when it no longer passes the
@@ -809,13 +763,7 @@ void DataSet::repositionAfterWrite(qint64 id, bool inserted)
         inserted ? -1 : (m_pos >= 0 && m_rows->idAt(m_pos) == id ? m_pos : m_rows->indexOf(id));
     if (!inserted && visible && oldIndex >= 0) {
         // Still between the same neighbours: the row keeps its place, and the row set stays.
-        const RowOrder order = rowOrder();
-        const bool afterPrevious =
-            oldIndex == 0 || order.compare(probeRow(oldIndex - 1), m_rows->idAt(oldIndex - 1), row, id) < 0;
-        const bool beforeNext =
-            oldIndex == recordCount() - 1 ||
-            order.compare(row, id, probeRow(oldIndex + 1), m_rows->idAt(oldIndex + 1)) < 0;
-        if (afterPrevious && beforeNext) {
+        if (placement().staysAt(oldIndex, row, id)) {
             m_rows->pages().replace(oldIndex, row);
             m_current = row;
             emit rowUpdated(oldIndex);
@@ -829,7 +777,7 @@ void DataSet::repositionAfterWrite(qint64 id, bool inserted)
     if (visible) {
         if (rows)
             m_rows = std::move(rows);
-        newIndex = lowerBound(row, id);
+        newIndex = placement().lowerBound(row, id);
         rows = m_rows->withInserted(newIndex, id);
     }
     if (rows)

@@ -8,6 +8,8 @@
 #include "LookupResolver.h"
 #include "MasterLink.h"
 #include "Row.h"
+#include "RowPlacement.h"
+#include "RowSelection.h"
 #include "RowSet.h"
 #include "RowSource.h"
 #include "TableDef.h"
@@ -195,15 +197,14 @@ private:
     friend class RowSearch;
 
     void buildFields();
+    RowSelection selection() const;
     RowConditions conditions(const FilterExpr &view) const;
     RowConditions conditions() const { return conditions(m_viewFilter); }
-    RowOrder rowOrder() const;
+    RowPlacement placement();
     void replaceRows(std::unique_ptr<RowSet> rows);
     std::vector<Row> fetchRows(const qint64 *ids, int n, bool withDerived = true);
     void computeDerived(std::vector<Row> &rows);
     void computeDerived(Row &row);
-    Row probeRow(int row);
-    int lowerBound(const Row &probe, qint64 probeId);
     void readCurrent();
     void setPosition(int row);
     void doPost();
