@@ -150,18 +150,8 @@ ColumnResolver DataSet::columnResolver()
 
 void DataSet::setView(const FilterExpr &filter, const QList<SortKey> &order)
 {
-    const ColumnResolver columns = columnResolver();
-    if (!filter.isEmpty())
-        filter.toSql(columns, m_session.formats());
-    QList<SortKey> resolved;
-    for (const SortKey &k : order) {
-        const auto c = columns(k.field);
-        if (!c)
-            throw EngineError(
-                ErrorCode::UnknownField,
-                QStringLiteral("Pole %1 pro třídění datové sady %2 neexistuje.").arg(k.field, displayName()));
-        resolved << SortKey{c->name, k.descending};
-    }
+    const QList<SortKey> resolved =
+        RowSelection::checkView(columnResolver(), filter, order, m_session.formats(), displayName());
     if (isActive())
         checkBrowseMode();
     const FilterExpr oldFilter = m_viewFilter;
@@ -761,27 +751,17 @@ void DataSet::repositionAfterWrite(qint64 id, bool inserted)
 
     const int oldIndex =
         inserted ? -1 : (m_pos >= 0 && m_rows->idAt(m_pos) == id ? m_pos : m_rows->indexOf(id));
-    if (!inserted && visible && oldIndex >= 0) {
+    const RowPlacement place = placement();
+    if (!inserted && visible && oldIndex >= 0 && place.staysAt(oldIndex, row, id)) {
         // Still between the same neighbours: the row keeps its place, and the row set stays.
-        if (placement().staysAt(oldIndex, row, id)) {
-            m_rows->pages().replace(oldIndex, row);
-            m_current = row;
-            emit rowUpdated(oldIndex);
-            return;
-        }
+        m_rows->pages().replace(oldIndex, row);
+        m_current = row;
+        emit rowUpdated(oldIndex);
+        return;
     }
-    std::unique_ptr<RowSet> rows;
-    if (oldIndex >= 0)
-        rows = m_rows->withRemoved(oldIndex);
-    int newIndex = -1;
-    if (visible) {
-        if (rows)
-            m_rows = std::move(rows);
-        newIndex = placement().lowerBound(row, id);
-        rows = m_rows->withInserted(newIndex, id);
-    }
-    if (rows)
-        replaceRows(std::move(rows));
+    const int newIndex = visible ? place.lowerBound(row, id, oldIndex) : -1;
+    if (oldIndex >= 0 || newIndex >= 0)
+        replaceRows(m_rows->withMoved(oldIndex, newIndex, id));
     if (newIndex >= 0)
         setPosition(newIndex);
     else
@@ -823,44 +803,12 @@ void DataSet::deleteRecord()
                           QStringLiteral("Datová sada %1 je prázdná; není co smazat.").arg(displayName()));
     if (beforeDelete)
         beforeDelete(*this);
-    Database &db = w.database();
-    // A handler that answers retry after deleting the details runs inside one transaction with the
-    // repeated delete, so a cascade either completes or leaves everything as it was.
-    bool inTransaction = false;
-    for (;;) {
-        try {
-            w.remove(m_rows->idAt(m_pos), m_current.last());
-            break;
-        } catch (const EngineError &e) {
-            if (e.isSilent()) {
-                if (inTransaction)
-                    db.rollback();
-                throw;
-            }
-            if (!inTransaction) {
-                db.begin();
-                inTransaction = true;
-            }
-            DataAction action = DataAction::Fail;
-            try {
-                action = onDeleteError ? onDeleteError(*this, e) : DataAction::Fail;
-            } catch (...) {
-                db.rollback();
-                throw;
-            }
-            if (action == DataAction::Retry)
-                continue;
-            db.rollback();
-            if (action == DataAction::Abort)
-                throw EngineError::aborted();
-            throw;
-        }
-    }
-    if (inTransaction)
-        db.commit();
+    w.remove(m_rows->idAt(m_pos), m_current.last(), [this](const EngineError &e) {
+        return onDeleteError ? onDeleteError(*this, e) : DataAction::Fail;
+    });
     const int old = m_pos;
     replaceRows(m_rows->withRemoved(old));
-    db.notifyChanged(w.table());
+    w.database().notifyChanged(w.table());
     setPosition(recordCount() == 0 ? -1 : std::min(old, recordCount() - 1));
     m_bof = m_eof = recordCount() == 0;
 }

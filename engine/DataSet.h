@@ -34,7 +34,8 @@ enum class DataAction {
 
 // A cursor over rows: a table, or the result of a local SQL SELECT. The cursor holds the state machine
 // (inactive, browse, edit, insert), the current record and the signals; its parts hold the rest: the
-// field list, the row source (where rows come from and go to), the row set with its pages, the lookup
+// field list, the row source (where rows come from and go to), the row set with its pages, the row
+// selection (which rows in what order), the row placement (where a written row goes), the lookup
 // resolver and the master link.
 //
 // Events run in this order when a field of the record being edited gets a new value: the value is

@@ -19,8 +19,9 @@ public:
         : m_order(std::move(order)), m_rows(rows), m_rowAt(std::move(rowAt))
     {}
 
-    // The first row that does not come before the probe: where it is inserted.
-    int lowerBound(const Row &probe, qint64 probeId) const;
+    // The first row that does not come before the probe: where it is inserted. With skip, the row
+    // there (the probe's old place) is left out and the answer counts the rows without it.
+    int lowerBound(const Row &probe, qint64 probeId, int skip = -1) const;
     // Whether a row written in place at row still stands between its neighbours.
     bool staysAt(int row, const Row &values, qint64 id) const;
 

@@ -48,4 +48,22 @@ RowOrder RowSelection::order(const RowSource &source) const
     return RowOrder(terms);
 }
 
+QList<SortKey> RowSelection::checkView(const ColumnResolver &columns, const FilterExpr &filter,
+                                       const QList<SortKey> &order, const Formats &formats,
+                                       const QString &displayName)
+{
+    if (!filter.isEmpty())
+        filter.toSql(columns, formats);
+    QList<SortKey> resolved;
+    for (const SortKey &k : order) {
+        const auto c = columns(k.field);
+        if (!c)
+            throw EngineError(
+                ErrorCode::UnknownField,
+                QStringLiteral("Pole %1 pro třídění datové sady %2 neexistuje.").arg(k.field, displayName));
+        resolved << SortKey{c->name, k.descending};
+    }
+    return resolved;
+}
+
 } // namespace lerk

@@ -31,6 +31,13 @@ struct RowSelection
     // order as its index gives it (binary, or ASCII letters folded for a case-insensitive index). Keys
     // the source repeats after the view are left out: the view's direction and collation win.
     RowOrder order(const RowSource &source) const;
+
+    // A grid's view checked before it replaces the previous one: the filter must read (FilterSyntax,
+    // InvalidValue) and the sort keys name columns (UnknownField). Returns the keys by their columns'
+    // own names.
+    static QList<SortKey> checkView(const ColumnResolver &columns, const FilterExpr &filter,
+                                    const QList<SortKey> &order, const Formats &formats,
+                                    const QString &displayName);
 };
 
 } // namespace lerk

@@ -132,6 +132,7 @@ private slots:
     void postedRowsTakeTheirPlace_data();
     void postedRowsTakeTheirPlace();
     void groupsComeInTheOrderOfTheRows();
+    void nearestKeyFollowsTheIndexOrder();
 };
 
 void TestViewOrder::viewOrderIsTheDatabaseOrder_data()
@@ -244,6 +245,22 @@ void TestViewOrder::groupsComeInTheOrderOfTheRows()
         QVERIFY(hasBlank);
         QCOMPARE(distinct, inRows.mid(1)); // without the empty value
     }
+}
+
+void TestViewOrder::nearestKeyFollowsTheIndexOrder()
+{
+    Fixture f;
+    int n = 0;
+    for (const char *kod : {"a", "C", "d", "ž"})
+        f.db().exec(QStringLiteral("INSERT INTO Vady (N, KOD) VALUES (?, ?)"), {n++, QString::fromUtf8(kod)});
+    Table t(*f.session, QStringLiteral("Vady"), QStringLiteral("Vady"));
+    t.setIndexName(QStringLiteral("PoKodu"));
+    t.open();
+    // Without case "b" stands before "C", although its bytes come after.
+    t.findNearest({QStringLiteral("b")});
+    QCOMPARE(t.fieldByName(QStringLiteral("KOD")).asString(), QStringLiteral("C"));
+    t.findNearest({QStringLiteral("e")});
+    QCOMPARE(t.fieldByName(QStringLiteral("KOD")).asString(), QStringLiteral("ž"));
 }
 
 QTEST_GUILESS_MAIN(TestViewOrder)
