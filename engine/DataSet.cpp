@@ -143,7 +143,7 @@ ColumnResolver DataSet::columnResolver()
     // Not open: the fields alone.
     return [this](const QString &name) -> std::optional<ColumnInfo> {
         if (const Field *f = m_fields.findStored(name))
-            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size()};
+            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size(), f->collation()};
         return std::nullopt;
     };
 }

@@ -128,7 +128,7 @@ ColumnResolver KeyedRowSource::resolver() const
 {
     return [this](const QString &name) -> std::optional<ColumnInfo> {
         if (const Field *f = m_fields.findStored(name))
-            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size()};
+            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size(), f->collation()};
         // Filters may name stored fields the dataset does not show (a key left out of the field list).
         for (const ColumnInfo &c : m_tableColumns)
             if (c.name.compare(name, Qt::CaseInsensitive) == 0)

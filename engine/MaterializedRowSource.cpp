@@ -16,7 +16,7 @@ ColumnResolver MaterializedRowSource::resolver() const
 {
     return [this](const QString &name) -> std::optional<ColumnInfo> {
         if (const Field *f = m_fields.findStored(name))
-            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size()};
+            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size(), f->collation()};
         return std::nullopt;
     };
 }

@@ -3,6 +3,7 @@
 // order, also after rows are posted through the cursor; and summaries grouping in that same order.
 #include "DataSetSummary.h"
 #include "Database.h"
+#include "Query.h"
 #include "Session.h"
 #include "Table.h"
 
@@ -133,6 +134,7 @@ private slots:
     void postedRowsTakeTheirPlace();
     void groupsComeInTheOrderOfTheRows();
     void nearestKeyFollowsTheIndexOrder();
+    void statementResultKeepsTheCollations();
 };
 
 void TestViewOrder::viewOrderIsTheDatabaseOrder_data()
@@ -261,6 +263,34 @@ void TestViewOrder::nearestKeyFollowsTheIndexOrder()
     QCOMPARE(t.fieldByName(QStringLiteral("KOD")).asString(), QStringLiteral("C"));
     t.findNearest({QStringLiteral("e")});
     QCOMPARE(t.fieldByName(QStringLiteral("KOD")).asString(), QStringLiteral("ž"));
+}
+
+// A grouped statement's result is held in memory and sorted by SQL: its columns keep the collations of
+// the fields they come from.
+void TestViewOrder::statementResultKeepsTheCollations()
+{
+    Fixture f;
+    f.fill(800, 2, 5);
+    Query q(*f.session, QStringLiteral("Vady"));
+    q.setSql({QStringLiteral("SELECT KOD, POPIS, COUNT(*) AS POCET FROM Vady GROUP BY KOD, POPIS")});
+    q.open();
+    QCOMPARE(q.fieldByName(QStringLiteral("KOD")).collation(), Collation::Binary);
+    QCOMPARE(q.fieldByName(QStringLiteral("POPIS")).collation(), Collation::Czech);
+    for (const QString &view : {QStringLiteral("KOD;-POPIS"), QStringLiteral("POPIS;KOD")}) {
+        q.setView(FilterExpr(), keysOf(view));
+        QStringList shownPairs;
+        for (int r = 0; r < q.recordCount(); ++r)
+            shownPairs << q.valueAt(r, 0).toString() + QLatin1Char('|') + q.valueAt(r, 1).toString();
+        const QString order = view == QStringLiteral("KOD;-POPIS")
+                                  ? QStringLiteral("KOD, POPIS COLLATE CZECH DESC")
+                                  : QStringLiteral("POPIS COLLATE CZECH, KOD");
+        QStringList expected;
+        QSqlQuery e =
+            f.db().exec(QStringLiteral("SELECT KOD, POPIS FROM Vady GROUP BY KOD, POPIS ORDER BY ") + order);
+        while (e.next())
+            expected << e.value(0).toString() + QLatin1Char('|') + e.value(1).toString();
+        QCOMPARE(shownPairs, expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestViewOrder)
