@@ -4,7 +4,9 @@
 // for the baselines measured in the same run.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <cstdio>
 #include <functional>
@@ -28,6 +30,64 @@ inline double residentMiB()
         return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+// Defect texts as clerks write them: a few hundred distinct ones, repeated.
+inline QStringList distinctDefectTexts()
+{
+    const QStringList heads = {QStringLiteral("Výtluk"),
+                               QStringLiteral("výmol"),
+                               QStringLiteral("Trhlina"),
+                               QStringLiteral("síťové trhliny"),
+                               QStringLiteral("Chybí dopravní značka"),
+                               QStringLiteral("poškozené svodidlo"),
+                               QStringLiteral("Čištění příkopu"),
+                               QStringLiteral("zarostlá krajnice"),
+                               QStringLiteral("Propad vozovky"),
+                               QStringLiteral("ucpaná propustek"),
+                               QStringLiteral("Řez dřevin"),
+                               QStringLiteral("Špatně čitelné značení"),
+                               QStringLiteral("Uvolněný obrubník"),
+                               QStringLiteral("chodník - dlažba"),
+                               QStringLiteral("Zábradlí mostu"),
+                               QStringLiteral("Žlab u propustku")};
+    const QStringList tails = {QString(),
+                               QStringLiteral(" v jízdním pruhu"),
+                               QStringLiteral(" u krajnice"),
+                               QStringLiteral(" na mostě"),
+                               QStringLiteral(" v obci"),
+                               QStringLiteral(", opakovaně"),
+                               QStringLiteral(" - nutná oprava"),
+                               QStringLiteral(" (hloubka 5 cm)"),
+                               QStringLiteral(" (hloubka 10 cm)"),
+                               QStringLiteral(" km 12,5"),
+                               QStringLiteral(" v zatáčce"),
+                               QStringLiteral(" před křižovatkou"),
+                               QStringLiteral(" za železničním přejezdem"),
+                               QStringLiteral(" ve stoupání"),
+                               QStringLiteral(" u zastávky"),
+                               QStringLiteral(" na parkovišti"),
+                               QStringLiteral(" v chodníku"),
+                               QStringLiteral(" u školy"),
+                               QStringLiteral(" ČÁSTEČNĚ OPRAVENO"),
+                               QStringLiteral(" – viz foto")};
+    QStringList distinct;
+    for (const QString &h : heads)
+        for (const QString &t : tails)
+            distinct << h + t; // 320 texts
+    return distinct;
+}
+
+// rows of them, picked at random (the same for the same number of rows).
+inline QStringList defectTexts(int rows)
+{
+    const QStringList distinct = distinctDefectTexts();
+    QRandomGenerator rng(7);
+    QStringList out;
+    out.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        out << distinct.at(int(rng.bounded(qsizetype(distinct.size()))));
+    return out;
 }
 
 class RawDb

@@ -18,57 +18,6 @@ using namespace lerk;
 
 namespace {
 
-// Defect texts as clerks write them: a few hundred distinct ones, repeated.
-QStringList defectTexts(int rows)
-{
-    const QStringList heads = {QStringLiteral("Výtluk"),
-                               QStringLiteral("výmol"),
-                               QStringLiteral("Trhlina"),
-                               QStringLiteral("síťové trhliny"),
-                               QStringLiteral("Chybí dopravní značka"),
-                               QStringLiteral("poškozené svodidlo"),
-                               QStringLiteral("Čištění příkopu"),
-                               QStringLiteral("zarostlá krajnice"),
-                               QStringLiteral("Propad vozovky"),
-                               QStringLiteral("ucpaná propustek"),
-                               QStringLiteral("Řez dřevin"),
-                               QStringLiteral("Špatně čitelné značení"),
-                               QStringLiteral("Uvolněný obrubník"),
-                               QStringLiteral("chodník - dlažba"),
-                               QStringLiteral("Zábradlí mostu"),
-                               QStringLiteral("Žlab u propustku")};
-    const QStringList tails = {QString(),
-                               QStringLiteral(" v jízdním pruhu"),
-                               QStringLiteral(" u krajnice"),
-                               QStringLiteral(" na mostě"),
-                               QStringLiteral(" v obci"),
-                               QStringLiteral(", opakovaně"),
-                               QStringLiteral(" - nutná oprava"),
-                               QStringLiteral(" (hloubka 5 cm)"),
-                               QStringLiteral(" (hloubka 10 cm)"),
-                               QStringLiteral(" km 12,5"),
-                               QStringLiteral(" v zatáčce"),
-                               QStringLiteral(" před křižovatkou"),
-                               QStringLiteral(" za železničním přejezdem"),
-                               QStringLiteral(" ve stoupání"),
-                               QStringLiteral(" u zastávky"),
-                               QStringLiteral(" na parkovišti"),
-                               QStringLiteral(" v chodníku"),
-                               QStringLiteral(" u školy"),
-                               QStringLiteral(" ČÁSTEČNĚ OPRAVENO"),
-                               QStringLiteral(" – viz foto")};
-    QStringList distinct;
-    for (const QString &h : heads)
-        for (const QString &t : tails)
-            distinct << h + t; // 320 texts
-    QRandomGenerator rng(7);
-    QStringList out;
-    out.reserve(rows);
-    for (int i = 0; i < rows; ++i)
-        out << distinct.at(int(rng.bounded(qsizetype(distinct.size()))));
-    return out;
-}
-
 // Names of people, all different.
 QStringList distinctNames(int rows)
 {
@@ -161,7 +110,7 @@ int main(int argc, char *argv[])
     report.header(
         QStringLiteral("Czech order of %1 texts: sort keys vs SQLite ORDER BY x COLLATE CZECH").arg(rows));
     for (const auto &[name, texts] :
-         {std::pair{QStringLiteral("defect texts, 320 distinct"), defectTexts(rows)},
+         {std::pair{QStringLiteral("defect texts, 320 distinct"), bench::defectTexts(rows)},
           std::pair{QStringLiteral("names, all distinct"), distinctNames(rows)}}) {
         const Figures f = measure(texts);
         report.row(QStringLiteral("%1: keys + sort (keys %2 s, sort %3 s)")

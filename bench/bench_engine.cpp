@@ -1,6 +1,8 @@
-// Table engine on a million defects: open with a filter and count, read all rows in order, read rows
-// at random, and posts; each beside the raw SQLite statement that gives the same answer.
+// Table engine on a million defects: open with a filter and count, read all rows in order, open a view
+// ordered by a Czech text, read rows at random, and posts; each beside the raw SQLite statement that
+// gives the same answer.
 #include "BenchUtil.h"
+#include "CzechCollation.h"
 #include "Database.h"
 #include "Session.h"
 #include "Table.h"
@@ -50,6 +52,10 @@ void fill(const QString &path, int rows)
         -1, &st, nullptr);
     QRandomGenerator rng(7);
     const QDate start(2015, 1, 1);
+    // Defect texts as clerks write them: a few hundred distinct ones, with Czech letters.
+    QList<QByteArray> texts;
+    for (const QString &t : bench::distinctDefectTexts())
+        texts << t.toUtf8();
     for (int i = 0; i < rows; ++i) {
         const int protocol = i / 10;
         const QByteArray cislo = QByteArray::number(protocol % 99999 + 1);
@@ -74,7 +80,8 @@ void fill(const QString &path, int rows)
             sqlite3_bind_text(st, 11, dOut.constData(), -1, SQLITE_TRANSIENT);
         else
             sqlite3_bind_null(st, 11);
-        sqlite3_bind_text(st, 12, "Výtluky v obrusné vrstvě vozovky, nutná oprava", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 12, texts.at(int(rng.bounded(qsizetype(texts.size())))).constData(), -1,
+                          SQLITE_STATIC);
         sqlite3_bind_text(st, 13, "pravá strana", -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 14, dOut.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_double(st, 15, rng.bounded(100000) / 1000.0);
@@ -154,8 +161,41 @@ int main(int argc, char *argv[])
                   "MiB beyond the "
                   "cache |\n";
 
+    t.close();
+
+    // A view ordered by readable text: the grid sorted by the defect, in Czech order.
+    CzechCollation::registerWith(raw.handle());
+    const double baseCzech =
+        bench::seconds([&] { raw.stepAll("SELECT rowid FROM Zavady ORDER BY ZAVADA COLLATE CZECH"); });
+    Table v(session, QStringLiteral("DevaReru"), QStringLiteral("Zavady"));
+    const int zavadaAt = v.fieldByName(QStringLiteral("ZAVADA")).index();
+    v.setView(FilterExpr(), {SortKey{QStringLiteral("ZAVADA"), false}});
+    QStringList firstPage;
+    const double ourCzech = bench::seconds([&] {
+        v.open();
+        for (int r = 0; r < std::min(PageCache::PageSize, v.recordCount()); ++r)
+            firstPage << v.rowAt(r).value(zavadaAt).toString();
+    });
+    report.row(QStringLiteral("open a view ordered by ZAVADA (Czech) + first page"), ourCzech, baseCzech,
+               QStringLiteral("s"), QStringLiteral("<= 3x"));
+    {
+        // The same texts in the same order as SQLite's collation gives them.
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(raw.handle(), "SELECT ZAVADA FROM Zavady ORDER BY ZAVADA COLLATE CZECH LIMIT ?",
+                           -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, int(firstPage.size()));
+        QStringList expected;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            expected << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (expected != firstPage || v.recordCount() != rows)
+            report.out << "CZECH ORDER MISMATCH\n";
+    }
+    v.close();
+
     if (qEnvironmentVariableIsSet("BENCH_READ_ONLY"))
         return 0;
+    t.open();
     // Random reads: 100 000 positions.
     QRandomGenerator rng(3);
     const int reads = 100000;

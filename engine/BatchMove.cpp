@@ -244,7 +244,7 @@ int moveRows(Session &session, Database &db, const QString &filePath, const QStr
     QList<int> keyPositions; // into mapping
     QStringList keyTerms;
     if (mode == BatchMode::AppendUpdate) {
-        const QString collate = keyIsCaseInsensitive(dest) ? QStringLiteral(" COLLATE NOCASE") : QString();
+        const QString collate = db.backend().collationClause(Collation::Binary, keyIsCaseInsensitive(dest));
         for (const FieldDef *k : updateKey(dest)) {
             int at = -1;
             for (int i = 0; i < mapping.size(); ++i)

@@ -17,6 +17,8 @@ struct ColumnInfo
     QString sqlName; // how generated SQL refers to it, e.g. "Zavady"."OS" or "OS"
     FieldType type = FieldType::Text;
     int size = 0; // characters of a text(n) column, 0 otherwise
+    // How its texts are ordered: a stored code column's Binary carries over to a statement's result.
+    Collation collation = Collation::Czech;
 };
 
 // Maps a field name as a person wrote it (any letter case) to its column; nullopt when unknown.

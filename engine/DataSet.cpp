@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "RecordWriter.h"
+#include "RowPlacement.h"
 #include "RowSearch.h"
 #include "Session.h"
 #include "Value.h"
@@ -124,24 +125,14 @@ QVariant DataSet::fromStorage(const QVariant &v, FieldType type)
 // ---------------------------------------------------------------------------------------------------
 // conditions and order
 
+RowSelection DataSet::selection() const
+{
+    return RowSelection{m_fields, displayName(), m_filtered ? &m_filter : nullptr, m_link, m_viewOrder};
+}
+
 RowConditions DataSet::conditions(const FilterExpr &view) const
 {
-    RowConditions c;
-    if (m_filtered)
-        c.filter = m_filter;
-    if (m_link.isLinked()) {
-        for (int i = 0; i < m_link.detailFields().size(); ++i) {
-            const Field *f = m_fields.find(m_link.detailFields()[i]);
-            if (!f)
-                throw EngineError(ErrorCode::UnknownField,
-                                  QStringLiteral("Pole %1 v datové sadě %2 neexistuje.")
-                                      .arg(m_link.detailFields()[i], displayName()));
-            c.range << qMakePair(f->name(), toStorage(m_link.range().value(i), f->type()));
-        }
-    }
-    c.view = view;
-    c.viewOrder = m_viewOrder;
-    return c;
+    return selection().conditions(view);
 }
 
 ColumnResolver DataSet::columnResolver()
@@ -152,44 +143,15 @@ ColumnResolver DataSet::columnResolver()
     // Not open: the fields alone.
     return [this](const QString &name) -> std::optional<ColumnInfo> {
         if (const Field *f = m_fields.findStored(name))
-            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size()};
+            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size(), f->collation()};
         return std::nullopt;
     };
 }
 
-RowOrder DataSet::rowOrder() const
-{
-    QList<OrderTerm> terms;
-    auto add = [&](const QString &name, bool descending) {
-        if (const Field *f = m_fields.findStored(name))
-            terms << OrderTerm{f->index(), f->type(), descending};
-    };
-    for (const SortKey &k : m_viewOrder)
-        add(k.field, k.descending);
-    for (const auto &[name, descending] : m_source->order()) {
-        const bool taken = std::any_of(m_viewOrder.begin(), m_viewOrder.end(), [&](const SortKey &k) {
-            return k.field.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (!taken)
-            add(name, descending);
-    }
-    return RowOrder(terms, m_source->caseInsensitiveOrder());
-}
-
 void DataSet::setView(const FilterExpr &filter, const QList<SortKey> &order)
 {
-    const ColumnResolver columns = columnResolver();
-    if (!filter.isEmpty())
-        filter.toSql(columns, m_session.formats());
-    QList<SortKey> resolved;
-    for (const SortKey &k : order) {
-        const auto c = columns(k.field);
-        if (!c)
-            throw EngineError(
-                ErrorCode::UnknownField,
-                QStringLiteral("Pole %1 pro třídění datové sady %2 neexistuje.").arg(k.field, displayName()));
-        resolved << SortKey{c->name, k.descending};
-    }
+    const QList<SortKey> resolved =
+        RowSelection::checkView(columnResolver(), filter, order, m_session.formats(), displayName());
     if (isActive())
         checkBrowseMode();
     const FilterExpr oldFilter = m_viewFilter;
@@ -770,31 +732,13 @@ void DataSet::doPost()
     emit stateChanged();
 }
 
-// The stored values of a row for comparing orders: from a cached page when there is one, otherwise
-// read alone, without derived fields, and not kept.
-Row DataSet::probeRow(int row)
+// Placing rows by the order they were read in. A row's stored values come from a cached page when
+// there is one, otherwise read alone, without derived fields, and not kept.
+RowPlacement DataSet::placement()
 {
-    if (isRowCached(row))
-        return rowAt(row);
-    return fetchRows(m_rows->ids(row), 1, false).front();
-}
-
-int DataSet::lowerBound(const Row &probe, qint64 probeId)
-{
-    const RowOrder order = rowOrder();
-    int lo = 0;
-    int hi = recordCount();
-    // New rows mostly belong at the end of their order (a new defect, a new protocol): try there first.
-    if (hi > 0 && order.compare(probeRow(hi - 1), m_rows->idAt(hi - 1), probe, probeId) < 0)
-        return hi;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (order.compare(probeRow(mid), m_rows->idAt(mid), probe, probeId) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return RowPlacement(selection().order(*m_source), *m_rows, [this](int row) {
+        return isRowCached(row) ? rowAt(row) : fetchRows(m_rows->ids(row), 1, false).front();
+    });
 }
 
 // After a post the row takes its place in the order, or leaves the set when it no longer passes the
@@ -807,33 +751,17 @@ void DataSet::repositionAfterWrite(qint64 id, bool inserted)
 
     const int oldIndex =
         inserted ? -1 : (m_pos >= 0 && m_rows->idAt(m_pos) == id ? m_pos : m_rows->indexOf(id));
-    if (!inserted && visible && oldIndex >= 0) {
+    const RowPlacement place = placement();
+    if (!inserted && visible && oldIndex >= 0 && place.staysAt(oldIndex, row, id)) {
         // Still between the same neighbours: the row keeps its place, and the row set stays.
-        const RowOrder order = rowOrder();
-        const bool afterPrevious =
-            oldIndex == 0 || order.compare(probeRow(oldIndex - 1), m_rows->idAt(oldIndex - 1), row, id) < 0;
-        const bool beforeNext =
-            oldIndex == recordCount() - 1 ||
-            order.compare(row, id, probeRow(oldIndex + 1), m_rows->idAt(oldIndex + 1)) < 0;
-        if (afterPrevious && beforeNext) {
-            m_rows->pages().replace(oldIndex, row);
-            m_current = row;
-            emit rowUpdated(oldIndex);
-            return;
-        }
+        m_rows->pages().replace(oldIndex, row);
+        m_current = row;
+        emit rowUpdated(oldIndex);
+        return;
     }
-    std::unique_ptr<RowSet> rows;
-    if (oldIndex >= 0)
-        rows = m_rows->withRemoved(oldIndex);
-    int newIndex = -1;
-    if (visible) {
-        if (rows)
-            m_rows = std::move(rows);
-        newIndex = lowerBound(row, id);
-        rows = m_rows->withInserted(newIndex, id);
-    }
-    if (rows)
-        replaceRows(std::move(rows));
+    const int newIndex = visible ? place.lowerBound(row, id, oldIndex) : -1;
+    if (oldIndex >= 0 || newIndex >= 0)
+        replaceRows(m_rows->withMoved(oldIndex, newIndex, id));
     if (newIndex >= 0)
         setPosition(newIndex);
     else
@@ -875,44 +803,12 @@ void DataSet::deleteRecord()
                           QStringLiteral("Datová sada %1 je prázdná; není co smazat.").arg(displayName()));
     if (beforeDelete)
         beforeDelete(*this);
-    Database &db = w.database();
-    // A handler that answers retry after deleting the details runs inside one transaction with the
-    // repeated delete, so a cascade either completes or leaves everything as it was.
-    bool inTransaction = false;
-    for (;;) {
-        try {
-            w.remove(m_rows->idAt(m_pos), m_current.last());
-            break;
-        } catch (const EngineError &e) {
-            if (e.isSilent()) {
-                if (inTransaction)
-                    db.rollback();
-                throw;
-            }
-            if (!inTransaction) {
-                db.begin();
-                inTransaction = true;
-            }
-            DataAction action = DataAction::Fail;
-            try {
-                action = onDeleteError ? onDeleteError(*this, e) : DataAction::Fail;
-            } catch (...) {
-                db.rollback();
-                throw;
-            }
-            if (action == DataAction::Retry)
-                continue;
-            db.rollback();
-            if (action == DataAction::Abort)
-                throw EngineError::aborted();
-            throw;
-        }
-    }
-    if (inTransaction)
-        db.commit();
+    w.remove(m_rows->idAt(m_pos), m_current.last(), [this](const EngineError &e) {
+        return onDeleteError ? onDeleteError(*this, e) : DataAction::Fail;
+    });
     const int old = m_pos;
     replaceRows(m_rows->withRemoved(old));
-    db.notifyChanged(w.table());
+    w.database().notifyChanged(w.table());
     setPosition(recordCount() == 0 ? -1 : std::min(old, recordCount() - 1));
     m_bof = m_eof = recordCount() == 0;
 }

@@ -8,6 +8,8 @@
 #include "LookupResolver.h"
 #include "MasterLink.h"
 #include "Row.h"
+#include "RowPlacement.h"
+#include "RowSelection.h"
 #include "RowSet.h"
 #include "RowSource.h"
 #include "TableDef.h"
@@ -32,7 +34,8 @@ enum class DataAction {
 
 // A cursor over rows: a table, or the result of a local SQL SELECT. The cursor holds the state machine
 // (inactive, browse, edit, insert), the current record and the signals; its parts hold the rest: the
-// field list, the row source (where rows come from and go to), the row set with its pages, the lookup
+// field list, the row source (where rows come from and go to), the row set with its pages, the row
+// selection (which rows in what order), the row placement (where a written row goes), the lookup
 // resolver and the master link.
 //
 // Events run in this order when a field of the record being edited gets a new value: the value is
@@ -195,15 +198,14 @@ private:
     friend class RowSearch;
 
     void buildFields();
+    RowSelection selection() const;
     RowConditions conditions(const FilterExpr &view) const;
     RowConditions conditions() const { return conditions(m_viewFilter); }
-    RowOrder rowOrder() const;
+    RowPlacement placement();
     void replaceRows(std::unique_ptr<RowSet> rows);
     std::vector<Row> fetchRows(const qint64 *ids, int n, bool withDerived = true);
     void computeDerived(std::vector<Row> &rows);
     void computeDerived(Row &row);
-    Row probeRow(int row);
-    int lowerBound(const Row &probe, qint64 probeId);
     void readCurrent();
     void setPosition(int row);
     void doPost();

@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "Database.h"
+#include "Value.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -149,8 +150,6 @@ std::vector<GroupTotals> DataSetSummary::groups(DataSet &dataSet, const QList<So
                           QStringLiteral("Součty skupin datové sady %1 lze počítat jen z uložených polí.")
                               .arg(dataSet.displayName()));
     const RowsQuery rows = dataSet.m_source->rowsQuery(dataSet.conditions());
-    // The same collation as the dataset's order, so that groups come in the order of the rows.
-    const QString collate = rows.caseInsensitiveOrder ? QStringLiteral(" COLLATE NOCASE") : QString();
     // With totals to compute every row is read anyway: a scan and a sort beat walking an index and
     // fetching each row by it. Without totals, an index on the group field answers alone.
     const bool scan = !fields.isEmpty();
@@ -162,6 +161,10 @@ std::vector<GroupTotals> DataSetSummary::groups(DataSet &dataSet, const QList<So
             throw EngineError(ErrorCode::UnknownField,
                               QStringLiteral("Pole %1 pro seskupení datové sady %2 neexistuje.")
                                   .arg(k.field, dataSet.displayName()));
+        // The collation the view sorts this field by, so that groups come in the order of the rows.
+        const Field *f = dataSet.m_fields.findStored(c->name);
+        const QString collate = rows.database->backend().collationClause(
+            f ? f->collation() : (c->type == FieldType::Text ? Collation::Czech : Collation::Binary));
         keys << c->sqlName;
         group << (scan ? rows.database->backend().withoutIndex(c->sqlName) : c->sqlName) + collate;
         order << c->sqlName + collate + (k.descending ? QStringLiteral(" DESC") : QString());
@@ -196,8 +199,9 @@ QVariantList DataSetSummary::distinctValues(DataSet &dataSet, const QString &fie
         const RowsQuery rows = dataSet.m_source->rowsQuery(dataSet.conditions(view));
         const QString col = quoteIdentifier(f->name());
         // The empty value sorts first; one more than the limit leaves room for it.
-        QSqlQuery q = rows.database->exec(QStringLiteral("SELECT DISTINCT %1 FROM %2%3 ORDER BY %1 LIMIT ?")
-                                              .arg(col, rows.from, whereClause(rows.where)),
+        QSqlQuery q = rows.database->exec(QStringLiteral("SELECT DISTINCT %1 FROM %2%3 ORDER BY %1%4 LIMIT ?")
+                                              .arg(col, rows.from, whereClause(rows.where),
+                                                   rows.database->backend().collationClause(f->collation())),
                                           rows.where.binds + QVariantList{limit + 1}, dataSet.displayName());
         while (q.next()) {
             if (q.value(0).isNull()) {
@@ -227,7 +231,7 @@ QVariantList DataSetSummary::distinctValues(DataSet &dataSet, const QString &fie
         values << qMakePair(stored, v);
     }
     std::sort(values.begin(), values.end(), [&](const auto &a, const auto &b) {
-        return compareFieldValues(a.second, b.second, f->type(), false) < 0;
+        return Value::compare(a.second, b.second, f->type(), f->collation()) < 0;
     });
     for (int i = 0; i < values.size() && i < limit; ++i)
         out << values[i].second;

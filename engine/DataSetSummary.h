@@ -41,13 +41,13 @@ class DataSetSummary
 public:
     // One Totals per field over every row shown.
     static QList<Totals> totals(DataSet &dataSet, const QStringList &fields);
-    // Groups by the keys (stored fields), in the order of the keys (descending where asked) with the
-    // collation of the dataset's order, so that they come in the order of the rows.
+    // Groups by the keys (stored fields), in the order of the keys (descending where asked), each by its
+    // field's collation as a view sorts it, so that they come in the order of the rows.
     static std::vector<GroupTotals> groups(DataSet &dataSet, const QList<SortKey> &groupKeys,
                                            const QStringList &fields);
     // Distinct values of a field (as field values) over the rows that pass the dataset's own conditions
-    // and the given view filter instead of its view; at most limit values in ascending order, empty
-    // values left out; hasBlank tells whether some row has no value.
+    // and the given view filter instead of its view; at most limit values in ascending order (the
+    // field's collation), empty values left out; hasBlank tells whether some row has no value.
     static QVariantList distinctValues(DataSet &dataSet, const QString &field, const FilterExpr &view,
                                        int limit, bool *hasBlank = nullptr);
 };

@@ -52,6 +52,7 @@ void FieldList::build(const QList<FieldDef> &defs, const QString &displayName)
         });
         if (existing != stored.end())
             f = copySettings(std::move(f), **existing);
+        f->setCollation(d.collation);
         m_fields << f.get();
         m_store.push_back(std::move(f));
     }

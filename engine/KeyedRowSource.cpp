@@ -3,6 +3,8 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "FieldList.h"
+#include "KeyOrder.h"
+#include "Value.h"
 
 #include <algorithm>
 
@@ -41,33 +43,62 @@ void ViewKeys::add(const QVariant *v, FieldType firstType)
     rowTuple.push_back(*it);
 }
 
-// The rows are already in the table's own order; a stable sort by the view's keys alone gives the order
-// "view keys, then the table's order". Asking SQL for that order instead makes it sort every row by
-// every key (seconds on a million rows, where grouping by a district needs only a bucket per district).
-void sortByView(std::vector<qint64> &ids, const ViewKeys &keys, const QList<FieldType> &types,
-                const QList<SortKey> &viewOrder, bool caseInsensitive)
+// Beyond this many distinct tuples they are sorted by precomputed keys: each tuple's key is computed
+// once instead of at every one of the n log n comparisons.
+constexpr size_t TuplesSortedByKeys = 4096;
+
+// The distinct tuples' ranks in the view's order: equal tuples share a rank.
+std::vector<int> rankTuples(const ViewKeys &keys, const QList<OrderTerm> &terms)
 {
-    const int width = keys.width;
-    std::vector<int> byOrder(keys.tuples.size());
-    for (size_t i = 0; i < byOrder.size(); ++i)
+    const size_t n = keys.tuples.size();
+    std::vector<int> rank(n);
+    if (n > TuplesSortedByKeys) {
+        KeyOrder order;
+        QList<QByteArray> tupleKeys;
+        tupleKeys.reserve(qsizetype(n));
+        for (const QVariantList &tuple : keys.tuples) {
+            QByteArray key;
+            for (int i = 0; i < keys.width; ++i) {
+                QByteArray part = Value::sortKey(tuple[i], terms[i].type, terms[i].collation);
+                // Keys are self-delimiting, so inverting a key's bytes inverts its order alone.
+                if (terms[i].descending)
+                    for (char &b : part)
+                        b = char(~uchar(b));
+                key += part;
+            }
+            tupleKeys << key;
+        }
+        order.reserve(int(n), 0);
+        for (const QByteArray &k : std::as_const(tupleKeys))
+            order.add(k);
+        const std::vector<int> sorted = order.sorted();
+        for (size_t i = 0; i < n; ++i)
+            rank[size_t(sorted[i])] =
+                i == 0 ? 0 : rank[size_t(sorted[i - 1])] + (tupleKeys[sorted[i - 1]] != tupleKeys[sorted[i]]);
+        return rank;
+    }
+    std::vector<int> byOrder(n);
+    for (size_t i = 0; i < n; ++i)
         byOrder[i] = int(i);
     auto compareTuples = [&](int a, int b) {
-        for (int i = 0; i < width; ++i) {
-            int c = compareFieldValues(keys.tuples[size_t(a)][i], keys.tuples[size_t(b)][i], types[i],
-                                       caseInsensitive);
-            if (viewOrder[i].descending)
-                c = -c;
-            if (c != 0)
+        for (int i = 0; i < keys.width; ++i)
+            if (const int c = terms[i].compare(keys.tuples[size_t(a)][i], keys.tuples[size_t(b)][i]))
                 return c;
-        }
         return 0;
     };
     std::sort(byOrder.begin(), byOrder.end(), [&](int a, int b) { return compareTuples(a, b) < 0; });
-    // Tuples that compare equal (letter case under a case-insensitive order) share a rank.
-    std::vector<int> rank(keys.tuples.size());
-    for (size_t i = 0; i < byOrder.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
         rank[size_t(byOrder[i])] =
             i == 0 ? 0 : rank[size_t(byOrder[i - 1])] + (compareTuples(byOrder[i - 1], byOrder[i]) != 0);
+    return rank;
+}
+
+// The rows are already in the table's own order; a stable sort by the view's keys alone gives the order
+// "view keys, then the table's order". Asking SQL for that order instead makes it sort every row by
+// every key (seconds on a million rows, where grouping by a district needs only a bucket per district).
+void sortByView(std::vector<qint64> &ids, const ViewKeys &keys, const QList<OrderTerm> &terms)
+{
+    const std::vector<int> rank = rankTuples(keys, terms);
     std::vector<size_t> start(keys.tuples.size() + 1, 0);
     for (int t : keys.rowTuple)
         ++start[size_t(rank[size_t(t)]) + 1];
@@ -97,13 +128,22 @@ ColumnResolver KeyedRowSource::resolver() const
 {
     return [this](const QString &name) -> std::optional<ColumnInfo> {
         if (const Field *f = m_fields.findStored(name))
-            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size()};
+            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size(), f->collation()};
         // Filters may name stored fields the dataset does not show (a key left out of the field list).
         for (const ColumnInfo &c : m_tableColumns)
             if (c.name.compare(name, Qt::CaseInsensitive) == 0)
                 return c;
         return std::nullopt;
     };
+}
+
+Collation KeyedRowSource::collationOf(const QString &column) const
+{
+    if (const Field *f = m_fields.findStored(column))
+        return f->collation();
+    if (const FieldDef *d = m_def.database->tableDef(m_def.table).field(column))
+        return Value::collationOf(*d);
+    return Collation::Czech;
 }
 
 std::vector<qint64> KeyedRowSource::loadIds(const RowConditions &c)
@@ -119,8 +159,7 @@ std::vector<qint64> KeyedRowSource::loadIds(const RowConditions &c)
         QString term = quoteIdentifier(field);
         if (scan)
             term = m_def.database->backend().withoutIndex(term);
-        if (m_def.caseInsensitiveOrder)
-            term += QStringLiteral(" COLLATE NOCASE");
+        term += m_def.database->backend().collationClause(Collation::Binary, m_def.caseInsensitiveOrder);
         if (desc)
             term += QStringLiteral(" DESC");
         order << term;
@@ -129,6 +168,7 @@ std::vector<qint64> KeyedRowSource::loadIds(const RowConditions &c)
     // With a view the rows come with its keys, still in the table's own order; see sortByView.
     QStringList columns{quoteIdentifier(m_def.rowIdColumn)};
     QList<FieldType> types{FieldType::Integer};
+    QList<OrderTerm> viewTerms;
     const ColumnResolver columnOf = resolver();
     for (const SortKey &k : c.viewOrder) {
         const auto column = columnOf(k.field);
@@ -138,6 +178,7 @@ std::vector<qint64> KeyedRowSource::loadIds(const RowConditions &c)
                 QStringLiteral("Pole %1 pro třídění datové sady %2 neexistuje.").arg(k.field, m_displayName));
         columns << column->sqlName;
         types << column->type;
+        viewTerms << OrderTerm{-1, column->type, k.descending, collationOf(column->name), false};
     }
     std::vector<qint64> ids;
     ViewKeys keys(int(c.viewOrder.size()));
@@ -151,7 +192,7 @@ std::vector<qint64> KeyedRowSource::loadIds(const RowConditions &c)
                                        keys.add(v + 1, firstKeyType);
                                });
     if (!c.viewOrder.isEmpty())
-        sortByView(ids, keys, types.mid(1), c.viewOrder, m_def.caseInsensitiveOrder);
+        sortByView(ids, keys, viewTerms);
     return ids;
 }
 
@@ -209,8 +250,7 @@ std::vector<Row> KeyedRowSource::fetch(const qint64 *ids, int n)
 
 RowsQuery KeyedRowSource::rowsQuery(const RowConditions &c)
 {
-    return {m_def.database, quoteIdentifier(m_def.table), conditionsSql(m_def.where, c, true),
-            m_def.caseInsensitiveOrder};
+    return {m_def.database, quoteIdentifier(m_def.table), conditionsSql(m_def.where, c, true)};
 }
 
 std::optional<QSet<qint64>> KeyedRowSource::idsWhere(const RowConditions &c, const QList<Field *> &keys,

@@ -37,6 +37,10 @@ public:
     Row readWritten(qint64 id, const RowConditions &conditions, bool *visible) override;
     RecordWriter *writer() override { return m_def.writable ? &m_writer : nullptr; }
 
+    // How a column's texts are ordered: its field's collation, or the table's mark for a column the
+    // dataset does not show.
+    Collation collationOf(const QString &column) const;
+
 private:
     Definition m_def;
     QList<ColumnInfo> m_tableColumns;

@@ -36,7 +36,7 @@ QList<ColumnInfo> columnsOf(const TableDef &def)
 {
     QList<ColumnInfo> out;
     for (const FieldDef &f : def.fields)
-        out << ColumnInfo{f.name, quoteIdentifier(f.name), f.type, f.size};
+        out << ColumnInfo{f.name, quoteIdentifier(f.name), f.type, f.size, f.collation};
     return out;
 }
 
@@ -499,14 +499,15 @@ private:
 
         BuiltSelect out;
         QStringList expressions;
-        auto addColumn = [&](const QString &expression, const QString &name, FieldType type, int size) {
+        auto addColumn = [&](const QString &expression, const QString &name, FieldType type, int size,
+                             Collation collation = Collation::Czech) {
             for (const ColumnInfo &c : std::as_const(out.columns))
                 if (c.name.compare(name, Qt::CaseInsensitive) == 0)
                     syntaxError(m_statement,
                                 QStringLiteral("sloupec %1 je ve výsledku dvakrát; přejmenujte jej pomocí AS")
                                     .arg(name));
             expressions << expression + QStringLiteral(" AS ") + quoteIdentifier(name);
-            out.columns << ColumnInfo{name, quoteIdentifier(name), type, size};
+            out.columns << ColumnInfo{name, quoteIdentifier(name), type, size, collation};
         };
 
         for (const SelectItem &item : sel.items) {
@@ -518,7 +519,7 @@ private:
                                                "funkcemi"));
                 for (const FieldDef &f : def.fields)
                     if (!(starWithoutAutoInc && f.type == FieldType::AutoInc))
-                        addColumn(quoteIdentifier(f.name), f.name, f.type, f.size);
+                        addColumn(quoteIdentifier(f.name), f.name, f.type, f.size, f.collation);
                 break;
             case SelectItem::Kind::Field: {
                 const FieldDef &f = fieldOf(def, item.field);
@@ -527,7 +528,7 @@ private:
                         m_statement,
                         QStringLiteral("pole %1 je v seznamu polí, ale ne v GROUP BY").arg(item.field));
                 addColumn(quoteIdentifier(f.name), item.alias.isEmpty() ? item.written : item.alias, f.type,
-                          f.size);
+                          f.size, f.collation);
                 break;
             }
             case SelectItem::Kind::Aggregate: {
@@ -554,7 +555,7 @@ private:
                     addColumn(expression, name, FieldType::Number, 0);
                 else // MIN, MAX
                     addColumn(expression, name, f.type == FieldType::AutoInc ? FieldType::Integer : f.type,
-                              f.size);
+                              f.size, f.collation);
                 break;
             }
             }

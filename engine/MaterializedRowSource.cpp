@@ -16,7 +16,7 @@ ColumnResolver MaterializedRowSource::resolver() const
 {
     return [this](const QString &name) -> std::optional<ColumnInfo> {
         if (const Field *f = m_fields.findStored(name))
-            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size()};
+            return ColumnInfo{f->name(), quoteIdentifier(f->name()), f->type(), f->size(), f->collation()};
         return std::nullopt;
     };
 }
@@ -37,8 +37,13 @@ std::vector<qint64> MaterializedRowSource::loadIds(const RowConditions &c)
 {
     const RowsQuery rows = rowsQuery(c);
     QStringList order;
-    for (const SortKey &k : c.viewOrder)
-        order << quoteIdentifier(k.field) + (k.descending ? QStringLiteral(" DESC") : QString());
+    for (const SortKey &k : c.viewOrder) {
+        // The field's collation, as the cursor compares its rows when it places them.
+        const Field *f = m_fields.findStored(k.field);
+        const Collation collation = f ? f->collation() : Collation::Czech;
+        order << quoteIdentifier(k.field) + m_database.backend().collationClause(collation) +
+                     (k.descending ? QStringLiteral(" DESC") : QString());
+    }
     const QString sql =
         QStringLiteral("SELECT * FROM %1%2%3")
             .arg(rows.from, rows.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + rows.where.sql,

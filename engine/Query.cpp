@@ -70,7 +70,7 @@ QList<FieldDef> Query::storedFieldDefs()
                 defs << *f;
     } else {
         for (const ColumnInfo &c : p.columns)
-            defs << FieldDef{c.name, c.type, c.size};
+            defs << FieldDef{c.name, c.type, c.size, c.collation};
     }
     return defs;
 }

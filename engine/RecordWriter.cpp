@@ -98,4 +98,41 @@ void RecordWriter::remove(qint64 id, const QVariant &version)
                 .arg(m_displayName));
 }
 
+void RecordWriter::remove(qint64 id, const QVariant &version,
+                          const std::function<DataAction(const EngineError &)> &onError)
+{
+    bool inTransaction = false;
+    for (;;) {
+        try {
+            remove(id, version);
+            break;
+        } catch (const EngineError &e) {
+            if (e.isSilent()) {
+                if (inTransaction)
+                    m_database.rollback();
+                throw;
+            }
+            if (!inTransaction) {
+                m_database.begin();
+                inTransaction = true;
+            }
+            DataAction action = DataAction::Fail;
+            try {
+                action = onError ? onError(e) : DataAction::Fail;
+            } catch (...) {
+                m_database.rollback();
+                throw;
+            }
+            if (action == DataAction::Retry)
+                continue;
+            m_database.rollback();
+            if (action == DataAction::Abort)
+                throw EngineError::aborted();
+            throw;
+        }
+    }
+    if (inTransaction)
+        m_database.commit();
+}
+
 } // namespace lerk

@@ -19,32 +19,34 @@ struct SortKey
     bool operator==(const SortKey &) const = default;
 };
 
-// One term of a dataset's order: a stored field by index.
+// One term of a dataset's order: a stored field by index, compared as Value::compare() does with the
+// field's collation. A case-insensitive index folds ASCII letters before comparing, as the database's
+// NOCASE does, so that a row placed by this order stands where the index puts it.
 struct OrderTerm
 {
     int index = -1;
     FieldType type = FieldType::Text;
     bool descending = false;
+    Collation collation = Collation::Binary;
+    bool caseInsensitive = false;
+
+    int compare(const QVariant &a, const QVariant &b) const;
 };
 
-// The one comparison of field values: the order the database gives stored values (empty first, then
-// numbers, then text). Text compares by its UTF-8 bytes, or with ASCII letters folded when
-// caseInsensitive (the database's NOCASE).
-int compareFieldValues(const QVariant &a, const QVariant &b, FieldType type, bool caseInsensitive);
+// ASCII letters in lower case, every other character kept: the folding of the database's NOCASE.
+QString foldAscii(const QString &text);
 
 // The order of rows a dataset shows: its terms, then the row id, so that no two rows tie.
 class RowOrder
 {
 public:
     RowOrder() = default;
-    RowOrder(QList<OrderTerm> terms, bool caseInsensitive)
-        : m_terms(std::move(terms)), m_caseInsensitive(caseInsensitive)
-    {}
+    explicit RowOrder(QList<OrderTerm> terms) : m_terms(std::move(terms)) {}
     int compare(const Row &a, qint64 aId, const Row &b, qint64 bId) const;
+    const QList<OrderTerm> &terms() const { return m_terms; }
 
 private:
     QList<OrderTerm> m_terms;
-    bool m_caseInsensitive = false;
 };
 
 } // namespace lerk

@@ -45,12 +45,10 @@ int RowSearch::first()
 bool RowSearch::matches(const Row &row) const
 {
     for (int i = 0; i < m_fields.size(); ++i) {
-        const bool ci = m_caseInsensitive && m_fields[i]->type() == FieldType::Text;
-        const QVariant have = row.value(m_fields[i]->index());
-        if (compareFieldValues(have, m_values[i], m_fields[i]->type(), ci) != 0)
-            return false;
-        // NOCASE folds ASCII only; a search without case folds every letter.
-        if (ci && have.toString().compare(m_values[i].toString(), Qt::CaseInsensitive) != 0)
+        // Without case as the database's lower() asks it of stored fields: ASCII letters folded.
+        const OrderTerm term{m_fields[i]->index(), m_fields[i]->type(), false, m_fields[i]->collation(),
+                             m_caseInsensitive};
+        if (term.compare(row.value(term.index), m_values[i]) != 0)
             return false;
     }
     return true;

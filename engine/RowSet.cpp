@@ -39,4 +39,18 @@ std::unique_ptr<RowSet> RowSet::withRemoved(int row)
     return out;
 }
 
+std::unique_ptr<RowSet> RowSet::withMoved(int from, int to, qint64 id)
+{
+    auto out = std::make_unique<RowSet>(std::move(m_ids));
+    if (from >= 0)
+        out->m_ids.erase(out->m_ids.begin() + from);
+    if (to >= 0)
+        out->m_ids.insert(out->m_ids.begin() + to, id);
+    out->m_pages = std::move(m_pages);
+    out->m_pages.dropFrom(from < 0 ? to : (to < 0 ? from : std::min(from, to)));
+    m_ids.clear();
+    m_pages.clear();
+    return out;
+}
+
 } // namespace lerk

@@ -33,6 +33,9 @@ public:
     // and move over. This set is left empty.
     std::unique_ptr<RowSet> withInserted(int row, qint64 id);
     std::unique_ptr<RowSet> withRemoved(int row);
+    // The row at from (-1: none) taken out and the id put at to (-1: nowhere), to counted in the rows
+    // that remain after taking out.
+    std::unique_ptr<RowSet> withMoved(int from, int to, qint64 id);
 
 private:
     static quint64 nextGeneration();

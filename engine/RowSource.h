@@ -32,7 +32,6 @@ struct RowsQuery
     Database *database = nullptr;
     QString from;
     SqlFragment where;
-    bool caseInsensitiveOrder = false;
 };
 
 // Where a dataset's rows come from: a keyed table (rows named by the table's row id and read in pages)

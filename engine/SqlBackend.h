@@ -90,6 +90,11 @@ public:
     virtual QString attachStatement() const = 0; // binds: file path, then the schema name is inlined
     virtual QString detachStatement(const QString &schema) const = 0;
 
+    // What follows a column term so that it orders, groups and compares text by the collation (with a
+    // leading blank; empty for the byte order). caseInsensitive asks for the order of a case-insensitive
+    // index instead: the byte order with ASCII letters folded.
+    virtual QString collationClause(Collation collation, bool caseInsensitive = false) const = 0;
+
 private:
     QString m_storageName;
 };

@@ -166,6 +166,10 @@ void SqliteBackend::verifyStorage(QSqlDatabase &db)
         throw translateError(q.lastError(), {}, sql);
 }
 
+// A code field's collation is kept in the table's own definition (defined at the end of this file).
+QString binaryMark(const FieldDef &f);
+void readBinaryMark(FieldDef &f, const QString &createSql);
+
 QStringList SqliteBackend::createTableStatements(const TableDef &def) const
 {
     QStringList columns;
@@ -173,7 +177,8 @@ QStringList SqliteBackend::createTableStatements(const TableDef &def) const
     if (!hasAutoInc)
         columns << quoteIdentifier(RowIdColumn) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
     for (const FieldDef &f : def.fields)
-        columns << quoteIdentifier(f.name) + QLatin1Char(' ') + columnType(f) + columnChecks(f);
+        columns << quoteIdentifier(f.name) + QLatin1Char(' ') + columnType(f) + binaryMark(f) +
+                       columnChecks(f);
     columns << quoteIdentifier(RowVersionColumn) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
 
     QStringList statements;
@@ -291,6 +296,7 @@ TableDef SqliteBackend::readTableDef(QSqlDatabase &db, const QString &table) con
             continue;
         const bool pk = info.value(5).toInt() > 0;
         def.fields << fieldFromDeclaredType(name, info.value(2).toString(), pk && autoIncrement);
+        readBinaryMark(def.fields.last(), q.value(1).toString());
     }
     finished(info, infoSql);
     if (columns == 0)
@@ -807,6 +813,32 @@ QString SqliteBackend::attachStatement() const
 QString SqliteBackend::detachStatement(const QString &schema) const
 {
     return QStringLiteral("DETACH DATABASE ") + quoteIdentifier(schema);
+}
+
+QString SqliteBackend::collationClause(Collation collation, bool caseInsensitive) const
+{
+    if (caseInsensitive)
+        return QStringLiteral(" COLLATE NOCASE");
+    if (collation == Collation::Czech)
+        return QStringLiteral(" COLLATE ") + QLatin1String(CzechCollation::SqlName);
+    return {};
+}
+
+// Code fields (Binary) are declared with an explicit COLLATE BINARY, which orders as the column would
+// anyway, so that reading the definition back tells them from readable text.
+QString binaryMark(const FieldDef &f)
+{
+    return f.type == FieldType::Text && f.collation == Collation::Binary ? QStringLiteral(" COLLATE BINARY")
+                                                                         : QString();
+}
+
+void readBinaryMark(FieldDef &f, const QString &createSql)
+{
+    if (f.type != FieldType::Text)
+        return;
+    f.collation = Collation::Binary;
+    const QString declared = quoteIdentifier(f.name) + QLatin1Char(' ') + columnType(f) + binaryMark(f);
+    f.collation = createSql.contains(declared, Qt::CaseInsensitive) ? Collation::Binary : Collation::Czech;
 }
 
 } // namespace lerk

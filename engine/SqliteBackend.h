@@ -51,6 +51,9 @@ public:
 
 private:
     QHash<QString, sqlite3_stmt *> m_statements; // readRowsById, prepared once per text
+
+public:
+    QString collationClause(Collation collation, bool caseInsensitive = false) const override;
 };
 
 } // namespace lerk

@@ -125,19 +125,24 @@ void Table::findNearest(const QVariantList &values)
 {
     if (findKey(values))
         return;
-    // Not present: the first record after where the key would stand.
-    const QStringList order = orderFields();
+    // Not present: the first record after where the key would stand, in the index's own order.
+    bool caseInsensitive = false;
+    const QList<QPair<QString, bool>> order = resolveOrder(&caseInsensitive);
+    QList<OrderTerm> terms;
+    QVariantList wanted;
+    for (int i = 0; i < values.size() && i < order.size(); ++i) {
+        Field &f = fieldByName(order[i].first);
+        terms << OrderTerm{f.index(), f.type(), order[i].second, Collation::Binary, caseInsensitive};
+        wanted << f.convert(values[i]);
+    }
     for (int r = 0; r < recordCount(); ++r) {
         const Row &row = rowAt(r);
         bool after = false;
-        for (int i = 0; i < values.size() && i < order.size(); ++i) {
-            Field &f = fieldByName(order[i]);
-            const QVariant want = f.convert(values[i]);
-            const QVariant have = row.value(f.index());
-            if (have == want)
+        for (int i = 0; i < terms.size(); ++i) {
+            const int c = terms[i].compare(row.value(terms[i].index), wanted[i]);
+            if (c == 0)
                 continue;
-            after = !have.isNull() &&
-                    (want.isNull() || QVariant::compare(have, want) == QPartialOrdering::Greater);
+            after = c > 0;
             break;
         }
         if (after) {

@@ -25,55 +25,65 @@ class TestRowSet : public QObject
     Q_OBJECT
 
 private slots:
-    void fieldValuesCompareAsTheDatabaseOrders_data();
-    void fieldValuesCompareAsTheDatabaseOrders();
+    void orderTermsCompareAsTheDatabaseOrders_data();
+    void orderTermsCompareAsTheDatabaseOrders();
     void rowOrderFallsBackToTheRowId();
     void leastRecentlyUsedPageIsEvicted();
     void droppingFromARowKeepsEarlierPages();
     void everyRowSetHasANewGeneration();
 };
 
-void TestRowSet::fieldValuesCompareAsTheDatabaseOrders_data()
+void TestRowSet::orderTermsCompareAsTheDatabaseOrders_data()
 {
     QTest::addColumn<QVariant>("a");
     QTest::addColumn<QVariant>("b");
     QTest::addColumn<int>("type");
+    QTest::addColumn<int>("collation");
     QTest::addColumn<bool>("caseInsensitive");
     QTest::addColumn<int>("expected");
     const int text = int(FieldType::Text);
-    QTest::newRow("empty first") << QVariant() << QVariant(QStringLiteral("a")) << text << false << -1;
-    QTest::newRow("empty equals empty") << QVariant() << QVariant() << int(FieldType::Date) << false << 0;
-    QTest::newRow("upper before lower")
-        << QVariant(QStringLiteral("B")) << QVariant(QStringLiteral("a")) << text << false << -1;
-    QTest::newRow("nocase folds ASCII")
-        << QVariant(QStringLiteral("B")) << QVariant(QStringLiteral("a")) << text << true << 1;
-    QTest::newRow("nocase equal") << QVariant(QStringLiteral("Ab")) << QVariant(QStringLiteral("aB")) << text
-                                  << true << 0;
+    const int binary = int(Collation::Binary), czech = int(Collation::Czech);
+    const auto t = [](const char *s) { return QVariant(QString::fromUtf8(s)); };
+    QTest::newRow("empty first") << QVariant() << t("a") << text << binary << false << -1;
+    QTest::newRow("empty first, Czech") << QVariant() << t("") << text << czech << false << -1;
+    QTest::newRow("empty equals empty")
+        << QVariant() << QVariant() << int(FieldType::Date) << binary << false << 0;
+    QTest::newRow("binary: upper before lower") << t("B") << t("a") << text << binary << false << -1;
+    QTest::newRow("binary: č after z") << t("č") << t("z") << text << binary << false << 1;
+    QTest::newRow("nocase folds ASCII") << t("B") << t("a") << text << binary << true << 1;
+    QTest::newRow("nocase equal") << t("Ab") << t("aB") << text << binary << true << 0;
     // NOCASE leaves letters beyond ASCII alone, so "Č" (U+010C) stays before "č" (U+010D).
-    QTest::newRow("nocase not beyond ASCII")
-        << QVariant(QStringLiteral("Č")) << QVariant(QStringLiteral("č")) << text << true << -1;
+    QTest::newRow("nocase not beyond ASCII") << t("Č") << t("č") << text << binary << true << -1;
+    QTest::newRow("Czech: č before d") << t("čára") << t("dům") << text << czech << false << -1;
+    QTest::newRow("Czech: ch after h") << t("chodník") << t("hrana") << text << czech << false << 1;
+    QTest::newRow("Czech: lower case first") << t("a") << t("A") << text << czech << false << -1;
+    QTest::newRow("Czech: case after letters") << t("B") << t("a") << text << czech << false << 1;
     QTest::newRow("numbers as numbers")
-        << QVariant(9.5) << QVariant(10.0) << int(FieldType::Number) << false << -1;
+        << QVariant(9.5) << QVariant(10.0) << int(FieldType::Number) << binary << false << -1;
     QTest::newRow("integers") << QVariant(qlonglong(12)) << QVariant(qlonglong(3)) << int(FieldType::Integer)
-                              << false << 1;
+                              << binary << false << 1;
     QTest::newRow("dates") << QVariant(QDate(2008, 5, 3)) << QVariant(QDate(2008, 12, 1))
-                           << int(FieldType::Date) << false << -1;
+                           << int(FieldType::Date) << binary << false << -1;
 }
 
-void TestRowSet::fieldValuesCompareAsTheDatabaseOrders()
+void TestRowSet::orderTermsCompareAsTheDatabaseOrders()
 {
     QFETCH(QVariant, a);
     QFETCH(QVariant, b);
     QFETCH(int, type);
+    QFETCH(int, collation);
     QFETCH(bool, caseInsensitive);
     QFETCH(int, expected);
-    QCOMPARE(compareFieldValues(a, b, FieldType(type), caseInsensitive), expected);
-    QCOMPARE(compareFieldValues(b, a, FieldType(type), caseInsensitive), -expected);
+    OrderTerm term{0, FieldType(type), false, Collation(collation), caseInsensitive};
+    QCOMPARE(qBound(-1, term.compare(a, b), 1), expected);
+    QCOMPARE(qBound(-1, term.compare(b, a), 1), -expected);
+    term.descending = true;
+    QCOMPARE(qBound(-1, term.compare(a, b), 1), -expected);
 }
 
 void TestRowSet::rowOrderFallsBackToTheRowId()
 {
-    const RowOrder order({OrderTerm{0, FieldType::Integer, true}}, false);
+    const RowOrder order({OrderTerm{0, FieldType::Integer, true}});
     QCOMPARE(order.compare(rowOf(5), 1, rowOf(3), 2), -1); // descending
     QCOMPARE(order.compare(rowOf(5), 7, rowOf(5), 2), 1);  // ties by id
     QCOMPARE(order.compare(rowOf(5), 2, rowOf(5), 2), 0);
