@@ -110,8 +110,17 @@ const TableDef &Database::tableDef(const QString &name) const
         it = m_defs.insert(key, m_backend->readTableDef(db, name));
     }
     if (!m_matched.contains(key)) {
-        if (const auto expected = m_expected.constFind(key); expected != m_expected.constEnd())
+        if (const auto expected = m_expected.constFind(key); expected != m_expected.constEnd()) {
             checkExpected(*it, *expected);
+            // The program knows which text is a code: a file made before codes were declared as such
+            // still orders them by their bytes.
+            TableDef &stored = m_defs[key];
+            for (const FieldDef &want : expected->fields)
+                for (FieldDef &have : stored.fields)
+                    if (have.name.compare(want.name, Qt::CaseInsensitive) == 0)
+                        have.collation = want.collation;
+            it = m_defs.constFind(key);
+        }
         m_matched.insert(key);
     }
     return *it;

@@ -281,8 +281,8 @@ TableDef SqliteBackend::readTableDef(QSqlDatabase &db, const QString &table) con
     }
     TableDef def;
     def.name = q.value(0).toString();
-    const bool autoIncrement =
-        q.value(1).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    const QString createSql = q.value(1).toString();
+    const bool autoIncrement = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     q.finish();
 
     QSqlQuery info(db);
@@ -296,7 +296,7 @@ TableDef SqliteBackend::readTableDef(QSqlDatabase &db, const QString &table) con
             continue;
         const bool pk = info.value(5).toInt() > 0;
         def.fields << fieldFromDeclaredType(name, info.value(2).toString(), pk && autoIncrement);
-        readBinaryMark(def.fields.last(), q.value(1).toString());
+        readBinaryMark(def.fields.last(), createSql);
     }
     finished(info, infoSql);
     if (columns == 0)

@@ -66,7 +66,7 @@ struct Fixture
         QDir(dir.path()).mkpath(QStringLiteral("data"));
         session->aliases().add(QStringLiteral("Vady"), QStringLiteral("SQLITE"),
                                {QStringLiteral("PATH=") + dir.filePath(QStringLiteral("data"))});
-        db().createTable(vadyDef());
+        session->database(QStringLiteral("Vady"), Database::OpenMode::CreateIfMissing).createTable(vadyDef());
     }
     Database &db() { return session->database(QStringLiteral("Vady")); }
 
