@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     Session session(dir);
     session.aliases().add(QStringLiteral("DevaReru"), QStringLiteral("SQLITE"),
                           {QStringLiteral("PATH=") + dir});
-    Database &db = session.database(QStringLiteral("DevaReru"));
+    Database &db = session.database(QStringLiteral("DevaReru"), Database::OpenMode::CreateIfMissing);
     QElapsedTimer clock;
     clock.start();
     createExampleTables(db, parser.value(QStringLiteral("rows")).toInt());
