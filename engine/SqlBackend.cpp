@@ -26,8 +26,7 @@ void SqlBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QList<
     }
 }
 
-void SqlBackend::readRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
-                          const QList<FieldType> &types, const std::function<void(QVariant *)> &sink)
+QSqlQuery SqlBackend::runForward(QSqlDatabase &db, const QString &sql, const QVariantList &binds) const
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -37,6 +36,13 @@ void SqlBackend::readRows(QSqlDatabase &db, const QString &sql, const QVariantLi
         q.addBindValue(b);
     if (!q.exec())
         throw translateError(q.lastError(), {}, sql);
+    return q;
+}
+
+void SqlBackend::readRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
+                          const QList<FieldType> &types, const std::function<void(QVariant *)> &sink)
+{
+    QSqlQuery q = runForward(db, sql, binds);
     QVarLengthArray<QVariant, 32> values(types.size());
     while (q.next()) {
         for (int i = 0; i < types.size(); ++i)
@@ -48,14 +54,7 @@ void SqlBackend::readRows(QSqlDatabase &db, const QString &sql, const QVariantLi
 void SqlBackend::readRawRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
                              const std::function<void(const RawRow &)> &sink)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw translateError(q.lastError(), {}, sql);
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        throw translateError(q.lastError(), {}, sql);
+    QSqlQuery q = runForward(db, sql, binds);
     struct Row : RawRow
     {
         QList<QVariant> values;

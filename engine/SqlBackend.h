@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -94,6 +95,10 @@ public:
     // leading blank; empty for the byte order). caseInsensitive asks for the order of a case-insensitive
     // index instead: the byte order with ASCII letters folded.
     virtual QString collationClause(Collation collation, bool caseInsensitive = false) const = 0;
+
+protected:
+    // Prepares, binds and runs a statement for one forward pass; throws the translated error.
+    QSqlQuery runForward(QSqlDatabase &db, const QString &sql, const QVariantList &binds) const;
 
 private:
     QString m_storageName;

@@ -13,6 +13,27 @@ using namespace lerk;
 
 using namespace lerk::test;
 
+namespace {
+
+// Protocols with their defects linked by the protocol key, both open.
+struct LinkedProtocols
+{
+    LinkedProtocols(Fixture &f, const QString &masterOrder)
+        : master(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Protokol")),
+          detail(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Zavady"))
+    {
+        master.setIndexFieldNames(masterOrder);
+        detail.setIndexFieldNames(QStringLiteral("CISLO;OS;DATUM;OKRUH;IN"));
+        master.open();
+        detail.setMasterSource(&master, QStringLiteral("CISLO;OS;DATUM;OKRUH"));
+        detail.open();
+    }
+    Table master;
+    Table detail;
+};
+
+} // namespace
+
 class TestDataSet : public QObject
 {
     Q_OBJECT
@@ -324,13 +345,9 @@ void TestDataSet::masterLinkIsARange()
     for (int i = 0; i < 3; ++i)
         f.addZavada(QStringLiteral("1"), QStringLiteral("01"), May3, QStringLiteral("0105"));
     f.addZavada(QStringLiteral("2"), QStringLiteral("01"), May3, QStringLiteral("0105"));
-    Table master(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Protokol"));
-    master.setIndexFieldNames(QStringLiteral("CISLO;OS;DATUM;OKRUH"));
-    Table detail(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Zavady"));
-    detail.setIndexFieldNames(QStringLiteral("CISLO;OS;DATUM;OKRUH;IN"));
-    master.open();
-    detail.setMasterSource(&master, QStringLiteral("CISLO;OS;DATUM;OKRUH"));
-    detail.open();
+    LinkedProtocols linked(f, QStringLiteral("CISLO;OS;DATUM;OKRUH"));
+    Table &master = linked.master;
+    Table &detail = linked.detail;
     QCOMPARE(detail.recordCount(), 3);
     master.next();
     QCOMPARE(detail.recordCount(), 1);
@@ -370,13 +387,9 @@ void TestDataSet::refusedDetailPostReachesTheMastersCaller()
     f.addProtokol(QStringLiteral("1"), QStringLiteral("01"), May3, QStringLiteral("0105"));
     f.addProtokol(QStringLiteral("2"), QStringLiteral("01"), May3, QStringLiteral("0105"));
     f.addZavada(QStringLiteral("1"), QStringLiteral("01"), May3, QStringLiteral("0105"));
-    Table master(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Protokol"));
-    master.setIndexFieldNames(QStringLiteral("CISLO"));
-    Table detail(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Zavady"));
-    detail.setIndexFieldNames(QStringLiteral("CISLO;OS;DATUM;OKRUH;IN"));
-    master.open();
-    detail.setMasterSource(&master, QStringLiteral("CISLO;OS;DATUM;OKRUH"));
-    detail.open();
+    LinkedProtocols linked(f, QStringLiteral("CISLO"));
+    Table &master = linked.master;
+    Table &detail = linked.detail;
     detail.edit();
     detail.fieldByName(QStringLiteral("DRUH")).setValue(QStringLiteral("05"));
     // Another workstation changes the same defect meanwhile: the pending post will be refused.
@@ -410,13 +423,9 @@ void TestDataSet::failedDetailReadIsReportedNotThrown()
     f.addProtokol(QStringLiteral("2"), QStringLiteral("01"), May3, QStringLiteral("0105"));
     f.addZavada(QStringLiteral("1"), QStringLiteral("01"), May3, QStringLiteral("0105"));
     f.addZavada(QStringLiteral("2"), QStringLiteral("01"), May3, QStringLiteral("0105"));
-    Table master(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Protokol"));
-    master.setIndexFieldNames(QStringLiteral("CISLO"));
-    Table detail(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Zavady"));
-    detail.setIndexFieldNames(QStringLiteral("CISLO;OS;DATUM;OKRUH;IN"));
-    master.open();
-    detail.setMasterSource(&master, QStringLiteral("CISLO;OS;DATUM;OKRUH"));
-    detail.open();
+    LinkedProtocols linked(f, QStringLiteral("CISLO"));
+    Table &master = linked.master;
+    Table &detail = linked.detail;
     QCOMPARE(detail.recordCount(), 1);
     QList<int> codes;
     connect(&detail, &DataSet::errorOccurred, this, [&](const EngineError &e) { codes << e.code(); });
