@@ -218,22 +218,19 @@ std::vector<Row> KeyedRowSource::fetch(const qint64 *ids, int n)
     }
     std::vector<Row> rows(static_cast<size_t>(n));
     const int width = m_fields.rowWidth();
-    // Ids come in their order in the set; a page is a run of them, so a small linear probe from the
-    // last hit finds each returned row's slot.
-    int hint = 0;
+    // Ids come in the set's order, rows come back in the order the database finds them (by row id for
+    // SQLite): a slot table sorted by id finds each row's place by binary search, where a linear probe
+    // walked half the page for every row of a page whose ids are scattered.
+    std::vector<std::pair<qint64, int>> places(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        places[size_t(k)] = {ids[k], k};
+    std::sort(places.begin(), places.end());
     QSqlDatabase db = m_def.database->connection();
     m_def.database->backend().readRowsById(db, sql, m_fetchTypes, ids, n, [&](qint64 id, QVariant *values) {
-        int at = -1;
-        for (int k = 0; k < n; ++k) {
-            const int probe = (hint + k) % n;
-            if (ids[probe] == id) {
-                at = probe;
-                break;
-            }
-        }
-        if (at < 0)
+        const auto found = std::lower_bound(places.begin(), places.end(), std::make_pair(id, 0));
+        if (found == places.end() || found->first != id)
             return;
-        hint = at + 1;
+        const int at = found->second;
         Row &row = rows[size_t(at)];
         row.reserve(width);
         for (int i = 0; i < stored; ++i)
