@@ -9,7 +9,9 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTime>
+#include <cstring>
 #include <sqlite3.h>
+#include <string>
 
 namespace lerk {
 
@@ -586,6 +588,41 @@ QVariant typedColumn(sqlite3_stmt *st, int col, FieldType type)
     }
 }
 
+// Rows of one protocol lie together, so a text column often repeats the value of the row read before
+// it: handing out that value again shares its string instead of decoding and allocating a new one.
+class ColumnReader
+{
+public:
+    explicit ColumnReader(const QList<FieldType> &types) : m_types(types), m_last(size_t(types.size())) {}
+
+    QVariant read(sqlite3_stmt *st, int col, int field)
+    {
+        const FieldType type = m_types[field];
+        if (type != FieldType::Text || sqlite3_column_type(st, col) != SQLITE_TEXT)
+            return typedColumn(st, col, type);
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+        const int bytes = sqlite3_column_bytes(st, col);
+        Last &last = m_last[size_t(field)];
+        if (last.valid && last.bytes.size() == size_t(bytes) &&
+            (bytes == 0 || std::memcmp(last.bytes.data(), text, size_t(bytes)) == 0))
+            return last.value;
+        last.bytes.assign(text, size_t(bytes));
+        last.value = typedColumn(st, col, type);
+        last.valid = true;
+        return last.value;
+    }
+
+private:
+    struct Last
+    {
+        std::string bytes;
+        QVariant value;
+        bool valid = false;
+    };
+    const QList<FieldType> &m_types;
+    std::vector<Last> m_last;
+};
+
 } // namespace
 
 namespace {
@@ -681,10 +718,11 @@ void SqliteBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QLi
         if (const int rc = sqlite3_bind_int64(st, i + 1, ids[i]); rc != SQLITE_OK)
             throw fail(rc);
     QVarLengthArray<QVariant, 32> values(types.size());
+    ColumnReader reader(types);
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int i = 0; i < types.size(); ++i)
-            values[i] = typedColumn(st, i + 1, types[i]);
+            values[i] = reader.read(st, i + 1, i);
         sink(sqlite3_column_int64(st, 0), values.data());
     }
     if (rc != SQLITE_DONE)
@@ -705,10 +743,11 @@ void SqliteBackend::readRows(QSqlDatabase &db, const QString &sql, const QVarian
     const OneShotStatement statement(handle, sql, binds, fail);
     sqlite3_stmt *st = statement.st;
     QVarLengthArray<QVariant, 32> values(types.size());
+    ColumnReader reader(types);
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int i = 0; i < types.size(); ++i)
-            values[i] = typedColumn(st, i, types[i]);
+            values[i] = reader.read(st, i, i);
         sink(values.data());
     }
     if (rc != SQLITE_DONE)
