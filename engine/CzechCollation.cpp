@@ -298,6 +298,20 @@ private:
 
 int compareKeys(QStringView a, QStringView b);
 
+// The first level alone: letters without accents or case; 0 when the texts are equal there.
+template <typename Walker> int comparePrimary(Walker &x, Walker &y)
+{
+    Element ea, eb;
+    for (;;) {
+        const bool hasA = x.next(ea);
+        const bool hasB = y.next(eb);
+        if (!hasA || !hasB)
+            return hasA == hasB ? 0 : (hasA ? 1 : -1);
+        if (ea.primary != eb.primary)
+            return ea.primary < eb.primary ? -1 : 1;
+    }
+}
+
 int sqliteCompare(void *, int n1, const void *p1, int n2, const void *p2)
 {
     const auto *a = static_cast<const unsigned char *>(p1);
@@ -315,18 +329,8 @@ int sqliteCompare(void *, int n1, const void *p1, int n2, const void *p2)
     if (k > 0 && (a[k - 1] | 0x20) == 'c')
         --k;
     Utf8Elements x(a, n1, k), y(b, n2, k);
-    Element ea, eb;
-    for (;;) {
-        const bool hasA = x.next(ea);
-        const bool hasB = y.next(eb);
-        if (!hasA || !hasB) {
-            if (hasA != hasB)
-                return hasA ? 1 : -1;
-            break;
-        }
-        if (ea.primary != eb.primary)
-            return ea.primary < eb.primary ? -1 : 1;
-    }
+    if (const int c = comparePrimary(x, y); c != 0)
+        return c;
     QVarLengthArray<char16_t, 256> wa, wb;
     decodeUtf8(a, n1, wa);
     decodeUtf8(b, n2, wb);
@@ -346,18 +350,8 @@ int compare(QStringView a, QStringView b)
         (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0))
         return 0;
     Elements x(a), y(b);
-    Element ea, eb;
-    for (;;) {
-        const bool hasA = x.next(ea);
-        const bool hasB = y.next(eb);
-        if (!hasA || !hasB) {
-            if (hasA != hasB)
-                return hasA ? 1 : -1;
-            break;
-        }
-        if (ea.primary != eb.primary)
-            return ea.primary < eb.primary ? -1 : 1;
-    }
+    if (const int c = comparePrimary(x, y); c != 0)
+        return c;
     // Equal letters: accents, case and the characters decide, exactly as the keys do.
     return compareKeys(a, b);
 }
