@@ -1,6 +1,7 @@
 #include "FilterDialog.h"
 
 #include "GridTexts.h"
+#include "QtUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace lerk {
@@ -29,6 +31,9 @@ FilterDialog::FilterDialog(const ColumnFilter &filter, const Formats &formats, Q
     auto *grid = new QGridLayout;
     layout->addLayout(grid);
     const QList<FilterOperator> ops = GridFilter::operatorsFor(filter.type);
+    // Every editor holds a whole date and time value, also when "mezi" shows two in a row.
+    const QString widest =
+        formats.formatDate(QDate(2028, 12, 28)) + QLatin1Char(' ') + formats.formatTime(QTime(23, 59, 59));
     for (int r = 0; r < 2; ++r) {
         RowWidgets &w = m_rows[r];
         w.op = new QComboBox(this);
@@ -41,6 +46,10 @@ FilterDialog::FilterDialog(const ColumnFilter &filter, const Formats &formats, Q
         w.value->setObjectName(QStringLiteral("value%1").arg(r + 1));
         w.value2 = new QLineEdit(this);
         w.value2->setObjectName(QStringLiteral("secondValue%1").arg(r + 1));
+        for (QLineEdit *edit : {w.value, w.value2})
+            // The text, the line edit's inner margins and its frame.
+            edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(widest) + 12 +
+                                  2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit));
         grid->addWidget(w.op, r * 2 + (r ? 1 : 0), 0);
         grid->addWidget(w.value, r * 2 + (r ? 1 : 0), 1);
         grid->addWidget(w.value2, r * 2 + (r ? 1 : 0), 2);
@@ -86,6 +95,7 @@ FilterDialog::FilterDialog(const ColumnFilter &filter, const Formats &formats, Q
     connect(buttons, &QDialogButtonBox::accepted, this, &FilterDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &FilterDialog::reject);
     layout->addWidget(buttons);
+    fitDialog(*this);
 }
 
 void FilterDialog::updateRow(int row)
@@ -176,6 +186,8 @@ void FilterDialog::accept()
     const QString error = validationError();
     if (!error.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, this);
+        box.button(QMessageBox::Ok)->setText(GridTexts::Ok);
+        fitDialog(box);
         box.exec();
         return;
     }

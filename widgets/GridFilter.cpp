@@ -138,10 +138,11 @@ std::unique_ptr<const FilterNode> conditionNode(const ColumnFilter &c, const Fil
     }
     const auto [from, to] = GridFilter::period(f.op, today);
     auto date = [&](const QDate &d) { return filter::text(formats.formatDate(d)); };
+    // The open periods end at today, which belongs to neither; written as "before today" and "after today".
     if (!from.isValid())
-        return filter::compare(n, FilterOp::Less, date(to));
+        return filter::compare(n, FilterOp::Less, date(to.addDays(1)));
     if (!to.isValid())
-        return filter::compare(n, FilterOp::Greater, date(from));
+        return filter::compare(n, FilterOp::Greater, date(from.addDays(-1)));
     if (from == to)
         return filter::compare(n, FilterOp::Equal, date(from));
     return filter::between(n, date(from), date(to));
@@ -436,7 +437,7 @@ std::pair<QDate, QDate> GridFilter::period(FilterOperator op, const QDate &t)
     case O::LastYear:
         return {year.addYears(-1), year.addDays(-1)};
     case O::Past:
-        return {QDate(), t};
+        return {QDate(), t.addDays(-1)};
     case O::Next7Days:
         return {t.addDays(1), t.addDays(7)};
     case O::NextWeek:
@@ -452,7 +453,7 @@ std::pair<QDate, QDate> GridFilter::period(FilterOperator op, const QDate &t)
     case O::NextYear:
         return {year.addYears(1), year.addYears(2).addDays(-1)};
     case O::Future:
-        return {t, QDate()};
+        return {t.addDays(1), QDate()};
     default:
         return {};
     }

@@ -117,8 +117,8 @@ public:
     static QList<FilterOperator> operatorsFor(FieldType type);
     static int valueCount(FilterOperator op); // 0, 1, 2, or -1 for a list
     static bool isDatePeriod(FilterOperator op);
-    // First and last day of a period (equal for a single day); Past and Future give an open end as an
-    // invalid date.
+    // First and last day of a period, both inside it (equal for a single day). Past ends yesterday and
+    // Future starts tomorrow; their open end is an invalid date.
     static std::pair<QDate, QDate> period(FilterOperator op, const QDate &today);
 
     // Reads a value a person typed for a field of this type; nullopt when it is not one.

@@ -5,19 +5,24 @@
 #include "DataGrid.h"
 #include "DataSet.h"
 #include "FilterDialog.h"
+#include "FilterDropDown.h"
+#include "GridHeader.h"
 #include "GridSummaries.h"
 #include "GridTexts.h"
 #include "GridView.h"
 #include "GroupByBox.h"
+#include "QtUi.h"
 #include "Session.h"
 #include "Value.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lerk {
@@ -111,71 +116,125 @@ void DataGrid::showSummaryMenu(int c, const QPoint &globalPos)
 
 void DataGrid::showFilterMenu(int c, const QPoint &globalPos)
 {
-    if (c < 0 || c >= columnCount() || !m_dataSet || !canSortAndFilter())
-        return;
-    const QString field = column(c).field;
-    Field *f = m_model->fieldOf(c);
-    if (!f)
-        return;
-    // The values offered are those the other columns' filters leave.
-    GridFilter others = m_filter;
-    others.removeColumn(field);
-    FilterExpr view;
-    bool hasBlank = false;
-    QVariantList values;
     try {
+        if (c < 0 || c >= columnCount() || !m_dataSet || !canSortAndFilter())
+            return;
+        const QString field = column(c).field;
+        Field *f = m_model->fieldOf(c);
+        if (!f)
+            return;
+        // The values offered are those the other columns' filters leave.
+        GridFilter others = m_filter;
+        others.removeColumn(field);
+        FilterExpr view;
         if (others.isActive() && !others.isEmpty())
             view = others.toFilter(m_dataSet->session().formats(), Clock::today());
-        constexpr int Limit = 500;
-        values = GridSummaries::distinctValues(*m_dataSet, field, view, Limit, &hasBlank);
-        // In the order a person reads the column (Czech for names and descriptions).
-        std::stable_sort(values.begin(), values.end(), [f](const QVariant &a, const QVariant &b) {
-            return Value::compare(a, b, f->type(), f->collation()) < 0;
+        bool cut = false;
+        QVariantList values =
+            GridSummaries::distinctValues(*m_dataSet, field, view, FilterDropDown::ValueLimit, nullptr, &cut);
+        FilterDropDown::sortValues(values, f->type(), f->collation());
+
+        // One list at a time: a second click on a filter button replaces the first list.
+        for (FilterDropDown *open : findChildren<FilterDropDown *>(QString(), Qt::FindDirectChildrenOnly))
+            delete open;
+        auto *drop = new FilterDropDown(this, f->collation());
+        drop->setObjectName(QStringLiteral("filterList"));
+        using Choice = FilterDropDown::Choice;
+        drop->addChoice(Choice::All, GridTexts::FilterAll);
+        drop->addChoice(Choice::Custom, GridTexts::Customize);
+        drop->addChoice(Choice::Blank, GridTexts::Blank);
+        drop->addChoice(Choice::NotBlank, GridTexts::IsNotBlank);
+        int current = 0; // "(Vše)" while the column has no filter
+        const ColumnFilter *own = m_filter.isActive() ? m_filter.column(field) : nullptr;
+        const FilterCondition *single =
+            own && own->conditions.size() == 1 && !own->negated ? &own->conditions.first() : nullptr;
+        const bool blankValue =
+            single &&
+            (single->value.isNull() || (f->type() == FieldType::Text && single->value.toString().isEmpty()));
+        if (own)
+            current = 1;
+        if (single &&
+            (single->op == FilterOperator::Blank || (single->op == FilterOperator::Equal && blankValue)))
+            current = 2;
+        else if (single && (single->op == FilterOperator::NotBlank ||
+                            (single->op == FilterOperator::NotEqual && blankValue)))
+            current = 3;
+        for (const QVariant &v : std::as_const(values)) {
+            if (single && single->op == FilterOperator::Equal && !blankValue &&
+                Value::compare(v, single->value, f->type(), f->collation()) == 0)
+                current = drop->list()->count(); // the row this value is about to take
+            drop->addValue(m_model->textOf(v, c), v);
+        }
+        drop->markCurrent(current);
+        if (cut)
+            drop->setNote(
+                GridTexts::FilterListCut.arg(QLocale(QLocale::Czech).toString(FilterDropDown::ValueLimit)));
+        connect(drop, &FilterDropDown::chosen, this, [this, field](Choice choice, const QVariant &value) {
+            // The column is found again by its field: the columns may have changed meanwhile.
+            const int at = columnOf(field);
+            if (at < 0)
+                return;
+            try {
+                if (choice == Choice::Custom) {
+                    // After the list's own key or click handling has returned.
+                    QTimer::singleShot(0, this, [this, field] {
+                        if (const int col = columnOf(field); col >= 0)
+                            showCustomFilter(col);
+                    });
+                    return;
+                }
+                if (choice == Choice::All) {
+                    GridFilter g = m_filter;
+                    g.removeColumn(field);
+                    setFilter(g);
+                    return;
+                }
+                const FilterOperator op = choice == Choice::Blank      ? FilterOperator::Blank
+                                          : choice == Choice::NotBlank ? FilterOperator::NotBlank
+                                                                       : FilterOperator::Equal;
+                ColumnFilter cf = columnFilterFor(at);
+                cf.conditions = {FilterCondition{op, choice == Choice::Value ? value : QVariant(), {}, {}}};
+                cf.orJoin = false;
+                cf.negated = false;
+                setColumnFilter(cf);
+            } catch (const EngineError &e) {
+                showError(e.message());
+            } catch (const std::exception &e) {
+                showError(QString::fromLocal8Bit(e.what()));
+            }
         });
+        // Under the header section the button belongs to; globalPos is the section's bottom left.
+        const QRect anchor(globalPos - QPoint(0, m_header->height()),
+                           QSize(m_header->sectionSize(c), m_header->height()));
+        drop->popup(anchor);
     } catch (const EngineError &e) {
         showError(e.message());
-        return;
+    } catch (const std::exception &e) {
+        showError(QString::fromLocal8Bit(e.what()));
     }
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("filterMenu"));
-    auto setSingle = [this, c](FilterOperator op, const QVariant &value) {
-        ColumnFilter cf = columnFilterFor(c);
-        cf.conditions = {FilterCondition{op, value, {}, {}}};
-        cf.orJoin = false;
-        cf.negated = false;
-        setColumnFilter(cf);
-    };
-    menu.addAction(GridTexts::FilterAll, this, [this, field] {
-        GridFilter g = m_filter;
-        g.removeColumn(field);
-        setFilter(g);
-    });
-    menu.addAction(GridTexts::Customize, this, [this, c] { showCustomFilter(c); });
-    menu.addAction(GridTexts::Blank, this, [setSingle] { setSingle(FilterOperator::Blank, {}); });
-    menu.addAction(GridTexts::IsNotBlank, this, [setSingle] { setSingle(FilterOperator::NotBlank, {}); });
-    menu.addSeparator();
-    for (const QVariant &v : std::as_const(values)) {
-        const QString text = m_model->textOf(v, c);
-        menu.addAction(text, this, [setSingle, v] { setSingle(FilterOperator::Equal, v); });
-    }
-    menu.exec(globalPos);
 }
 
 void DataGrid::showCustomFilter(int c)
 {
-    if (c < 0 || c >= columnCount() || !m_dataSet || !canSortAndFilter())
-        return;
-    FilterDialog dialog(columnFilterFor(c), m_dataSet->session().formats(), this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    GridFilter g = m_filter;
-    const ColumnFilter result = dialog.result();
-    if (result.conditions.isEmpty())
-        g.removeColumn(result.field);
-    else
-        g.setColumn(result);
-    g.setActive(true);
-    setFilter(g);
+    try {
+        if (c < 0 || c >= columnCount() || !m_dataSet || !canSortAndFilter())
+            return;
+        FilterDialog dialog(columnFilterFor(c), m_dataSet->session().formats(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        GridFilter g = m_filter;
+        const ColumnFilter result = dialog.result();
+        if (result.conditions.isEmpty())
+            g.removeColumn(result.field);
+        else
+            g.setColumn(result);
+        g.setActive(true);
+        setFilter(g);
+    } catch (const EngineError &e) {
+        showError(e.message());
+    } catch (const std::exception &e) {
+        showError(QString::fromLocal8Bit(e.what()));
+    }
 }
 
 void DataGrid::showFieldChooser()
@@ -202,6 +261,7 @@ void DataGrid::showFieldChooser()
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Zavřít"));
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
+    fitDialog(dialog);
     dialog.exec();
 }
 

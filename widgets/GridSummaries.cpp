@@ -2,6 +2,8 @@
 
 #include "DataSetSummary.h"
 
+#include <limits>
+
 namespace lerk::GridSummaries {
 
 namespace {
@@ -32,9 +34,19 @@ std::vector<GroupLayout::Leaf> groups(DataSet &dataSet, const QList<SortKey> &gr
 }
 
 QVariantList distinctValues(DataSet &dataSet, const QString &field, const FilterExpr &view, int limit,
-                            bool *hasBlank)
+                            bool *hasBlank, bool *cut)
 {
-    return DataSetSummary::distinctValues(dataSet, field, view, limit, hasBlank);
+    // One value more than shown tells that there are more. The engine itself reads one more still,
+    // for the empty value, hence the room left below the largest int.
+    const bool room = limit > 0 && limit < std::numeric_limits<int>::max() - 1;
+    QVariantList values =
+        DataSetSummary::distinctValues(dataSet, field, view, room ? limit + 1 : limit, hasBlank);
+    const bool more = room && values.size() > limit;
+    if (more)
+        values.resize(limit);
+    if (cut)
+        *cut = more;
+    return values;
 }
 
 } // namespace lerk::GridSummaries

@@ -21,9 +21,9 @@ std::vector<GroupLayout::Leaf> groups(DataSet &dataSet, const QList<SortKey> &gr
                                       const QStringList &fields);
 
 // Distinct values of a field over the rows that pass the dataset's own conditions and the given view
-// filter; see DataSetSummary::distinctValues.
+// filter; see DataSetSummary::distinctValues. cut tells whether the field has more than limit values.
 QVariantList distinctValues(DataSet &dataSet, const QString &field, const FilterExpr &view, int limit,
-                            bool *hasBlank = nullptr);
+                            bool *hasBlank = nullptr, bool *cut = nullptr);
 
 } // namespace GridSummaries
 

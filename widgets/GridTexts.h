@@ -113,5 +113,7 @@ inline const QString Cancel = QStringLiteral("Zrušit");
 inline const QString ExportSheet = QStringLiteral("Export");
 inline const QString InvalidFilterValue = QStringLiteral("Hodnota „%1“ není platná pro sloupec „%2“.");
 inline const QString SearchPrefix = QStringLiteral("Hledat: %1");
+inline const QString FilterListCut =
+    QStringLiteral("Zobrazeno jen prvních %1 hodnot. Další hodnoty vyberete přes „Upravit ...“.");
 
 } // namespace lerk::GridTexts

@@ -1,6 +1,8 @@
 #include "LookupBox.h"
 
 #include "DataSet.h"
+#include "EngineError.h"
+#include "QtUi.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -33,6 +35,30 @@ void LookupBox::setLookup(const LookupList &lookup)
 void LookupBox::reload()
 {
     const QString typed = currentText();
+    try {
+        fill();
+    } catch (const EngineError &e) {
+        m_items->clear();
+        if (!e.isSilent())
+            reportError(e.message());
+    } catch (const std::exception &e) {
+        m_items->clear();
+        reportError(QString::fromLocal8Bit(e.what()));
+    }
+    setCurrentIndex(-1);
+    setEditText(typed);
+}
+
+void LookupBox::reportError(const QString &message)
+{
+    if (onError)
+        onError(message);
+    else
+        QtUi(this).error(message);
+}
+
+void LookupBox::fill()
+{
     m_items->clear();
     DataSet *source = m_lookup.source;
     if (!source || !source->isActive())
@@ -69,14 +95,15 @@ void LookupBox::reload()
     }
     setModelColumn(0);
     m_view->setColumnHidden(0, !keyFirst);
-    for (int c = 0; c < m_lookup.listWidths.size(); ++c) {
+    // Columns without a width of their own are as wide as their contents.
+    for (int c = 0; c < int(fields.size()); ++c) {
         const int column = keyFirst ? c : c + 1;
-        if (m_lookup.listWidths[c] > 0)
+        if (c < m_lookup.listWidths.size() && m_lookup.listWidths[c] > 0)
             m_view->setColumnWidth(column, m_lookup.listWidths[c]);
+        else
+            m_view->resizeColumnToContents(column);
     }
     setMaxVisibleItems(std::max(1, m_lookup.rows));
-    setCurrentIndex(-1);
-    setEditText(typed);
 }
 
 void LookupBox::setKey(const QVariant &key)

@@ -3,6 +3,7 @@
 #include "GridColumn.h"
 
 #include <QComboBox>
+#include <functional>
 
 class QStandardItemModel;
 class QTreeView;
@@ -29,7 +30,15 @@ public:
 
     void showPopup() override;
 
+    // Where errors go (reading the list, writing the choice); unset: an error box.
+    std::function<void(const QString &message)> onError;
+
+protected:
+    void reportError(const QString &message);
+
 private:
+    void fill();
+
     LookupList m_lookup;
     QStandardItemModel *m_items;
     QTreeView *m_view;

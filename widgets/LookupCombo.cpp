@@ -3,6 +3,7 @@
 #include "DataSet.h"
 
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace lerk {
 
@@ -34,8 +35,14 @@ void LookupCombo::showValue()
 {
     if (m_updating)
         return;
-    Field *f = m_dataSet && m_dataSet->isActive() ? m_dataSet->findField(m_field) : nullptr;
-    setKey(f ? f->value() : QVariant());
+    try {
+        Field *f = m_dataSet && m_dataSet->isActive() ? m_dataSet->findField(m_field) : nullptr;
+        setKey(f ? f->value() : QVariant());
+    } catch (const EngineError &e) {
+        setKey(QVariant());
+        if (!e.isSilent())
+            reportError(e.message());
+    }
 }
 
 bool LookupCombo::commit()
@@ -50,20 +57,26 @@ bool LookupCombo::commit()
     }
     if (f->value() == *k && f->value().isNull() == k->isNull())
         return true;
-    m_updating = true;
-    try {
-        if (!m_dataSet->isEditing())
-            m_dataSet->edit();
-        f->setValue(*k);
-    } catch (const EngineError &e) {
-        m_updating = false;
-        if (!e.isSilent() && onError)
-            onError(e.message());
-        showValue();
-        return false;
+    QString error;
+    bool silent = false;
+    {
+        const QScopedValueRollback<bool> updating(m_updating, true);
+        try {
+            if (!m_dataSet->isEditing())
+                m_dataSet->edit();
+            f->setValue(*k);
+            return true;
+        } catch (const EngineError &e) {
+            error = e.message();
+            silent = e.isSilent();
+        } catch (const std::exception &e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
     }
-    m_updating = false;
-    return true;
+    if (!silent)
+        reportError(error);
+    showValue();
+    return false;
 }
 
 } // namespace lerk

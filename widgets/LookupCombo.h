@@ -23,8 +23,6 @@ public:
     // Writes the current choice into the field; errors go to onError.
     bool commit();
 
-    std::function<void(const QString &message)> onError;
-
 private:
     void showValue();
     QPointer<DataSet> m_dataSet;

@@ -6,12 +6,14 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTranslator>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
@@ -24,10 +26,46 @@ void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
     QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(GridTexts::Ok);
+    fitDialog(box);
     box.exec();
 }
 
+// What the whole title takes in the title bar, with the window icon and the close button beside it.
+int titleWidth(const QWidget &dialog)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    return fm.horizontalAdvance(dialog.windowTitle()) + 6 * fm.height();
+}
+
 } // namespace
+
+Qt::WindowFlags dialogFlags()
+{
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+}
+
+void fitDialog(QDialog &dialog)
+{
+    const bool box = qobject_cast<QMessageBox *>(&dialog) != nullptr;
+    // A message box keeps the size it computes for its text; the others are resizable.
+    dialog.setWindowFlags(dialogFlags() | (box ? Qt::MSWindowsFixedSizeDialogHint : Qt::WindowFlags()));
+    const QScreen *screen = dialog.screen();
+    const int most = screen ? screen->availableGeometry().width() * 9 / 10 : 1200;
+    const int title = std::min(titleWidth(dialog), most);
+    if (box) {
+        // The box sets its own fixed size when shown, from its layout: a spacer across the layout's
+        // columns makes it as wide as the title needs.
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+            grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+        return;
+    }
+    dialog.setMinimumWidth(title);
+    dialog.adjustSize();
+    dialog.resize(std::min(std::max(dialog.sizeHint().width(), title), most), dialog.sizeHint().height());
+}
 
 QString applicationTitle()
 {
@@ -59,6 +97,7 @@ bool QtUi::question(const QString &text)
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Ano"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Ne"));
     box.setDefaultButton(QMessageBox::Yes);
+    fitDialog(box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -72,6 +111,7 @@ std::optional<QString> QtUi::inputBox(const QString &caption, const QString &pro
     dialog.setTextEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
     dialog.setOkButtonText(GridTexts::Ok);
     dialog.setCancelButtonText(GridTexts::Cancel);
+    fitDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -79,18 +119,33 @@ std::optional<QString> QtUi::inputBox(const QString &caption, const QString &pro
 
 QString QtUi::chooseDirectory(const QString &title, const QString &startDir)
 {
-    return QFileDialog::getExistingDirectory(m_parent, title, startDir);
+    QFileDialog dialog(m_parent, title, startDir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return runFileDialog(dialog);
 }
 
 QString QtUi::chooseOpenFile(const QString &title, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(m_parent, title, dir, filter);
+    QFileDialog dialog(m_parent, title, dir, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog);
 }
 
 QString QtUi::chooseSaveFile(const QString &title, const QString &dir, const QString &filter)
 {
-    // The dialog asks before overwriting an existing file.
-    return QFileDialog::getSaveFileName(m_parent, title, dir, filter);
+    QFileDialog dialog(m_parent, title, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog asks before overwriting an existing file (its default).
+    return runFileDialog(dialog);
+}
+
+QString QtUi::runFileDialog(QFileDialog &dialog)
+{
+    fitDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 void QtUi::beep()

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace lerk {
@@ -39,12 +40,21 @@ public:
     int busyDepth() const { return m_busyDepth; }
 
 private:
+    QString runFileDialog(QFileDialog &dialog);
+
     QPointer<QWidget> m_parent;
     int m_busyDepth = 0;
 };
 
 // The window title every box of the program carries.
 QString applicationTitle();
+
+// The window flags of the kit's dialogs and boxes: a title and a close button, no minimise and no
+// maximise (the window manager's defaults would add both).
+Qt::WindowFlags dialogFlags();
+// Gives a dialog those flags and a size that shows its contents and its whole title. Call it once the
+// dialog's contents and title are set; boxes that size themselves (QMessageBox) get a width floor.
+void fitDialog(QDialog &dialog);
 
 // Loads Qt's own Czech texts (the standard dialogs' buttons, the calendar) into the application.
 // Returns false when the translation files are not installed; the program then runs with Qt's

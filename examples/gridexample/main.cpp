@@ -7,6 +7,7 @@
 #include "DataGrid.h"
 #include "Database.h"
 #include "ExampleData.h"
+#include "GridHeader.h"
 #include "GridTexts.h"
 #include "GridView.h"
 #include "QtUi.h"
@@ -86,7 +87,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Uloží obrázek okna a skončí."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("scene"),
-                      QStringLiteral("group, filter, edit, menu, filtermenu, dialog"),
+                      QStringLiteral("group, filter, edit, menu, filtermenu, filterdate, dialog, chooser"),
                       QStringLiteral("name")});
     parser.process(app);
 
@@ -242,7 +243,8 @@ int main(int argc, char **argv)
             ->edit(grid->model()->index(0, grid->columnOf(QStringLiteral("DRUH"))));
     }
     if (scene == QLatin1String("menu") || scene == QLatin1String("filtermenu") ||
-        scene == QLatin1String("dialog") || scene == QLatin1String("chooser")) {
+        scene == QLatin1String("filterdate") || scene == QLatin1String("dialog") ||
+        scene == QLatin1String("chooser")) {
         // The popup or dialog runs its own loop; it is photographed over the window and closed.
         QTimer::singleShot(50, &app, [&] {
             const int c = grid->columnOf(QStringLiteral("DATUM"));
@@ -251,6 +253,9 @@ int main(int argc, char **argv)
             else if (scene == QLatin1String("filtermenu"))
                 grid->showFilterMenu(grid->columnOf(QStringLiteral("OKRUH")),
                                      grid->mapToGlobal(QPoint(320, 60)));
+            else if (scene == QLatin1String("filterdate"))
+                grid->showFilterMenu(c, grid->header()->mapToGlobal(
+                                            QPoint(grid->header()->sectionViewportPosition(c), grid->header()->height())));
             else if (scene == QLatin1String("dialog"))
                 grid->showCustomFilter(c);
             else

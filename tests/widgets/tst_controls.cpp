@@ -3,18 +3,22 @@
 
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
+#include "DataGrid.h"
 #include "DirectoryEdit.h"
+#include "FilterDialog.h"
 #include "GridFixture.h"
 #include "LookupCombo.h"
 #include "QtUi.h"
 #include "ScriptedUi.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace lerk;
@@ -33,6 +37,8 @@ private slots:
     void lookupCombo();
     void busyCursorNests();
     void minimiseMinimisesEverything();
+    void dialogsFitAndHaveNoMinMax_data();
+    void dialogsFitAndHaveNoMinMax();
 };
 
 void tst_Controls::navigatorHints()
@@ -238,6 +244,97 @@ void tst_Controls::minimiseMinimisesEverything()
     new MinimizeWholeApplication(&dataWindow);
     dataWindow.showMinimized();
     QTRY_VERIFY(main.isMinimized());
+}
+
+void tst_Controls::dialogsFitAndHaveNoMinMax_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    const QString app =
+        QStringLiteral("Lerk – evidence závad na silnicích II. a III. třídy, středisko Jihlava");
+    QTest::newRow("information") << "information" << app;
+    QTest::newRow("error") << "error" << app;
+    QTest::newRow("question") << "question" << app;
+    QTest::newRow("input box") << "input"
+                               << "Zadejte heslo pro přístup do evidence závad celého střediska";
+    QTest::newRow("folder chooser") << "folder"
+                                    << "Vyberte adresář, do kterého se uloží záloha dat";
+    QTest::newRow("save chooser") << "save"
+                                  << "Uložit export tabulky závad do souboru";
+    QTest::newRow("custom filter") << "custom"
+                                   << "Vlastní filtr";
+    QTest::newRow("field chooser") << "fields"
+                                   << "Upravit";
+}
+
+// Every dialog of the kit: a title and a close button only, the whole title readable, the contents
+// at least at their minimum size.
+void tst_Controls::dialogsFitAndHaveNoMinMax()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    QApplication::setApplicationDisplayName(
+        QStringLiteral("Lerk – evidence závad na silnicích II. a III. třídy, středisko Jihlava"));
+    QTemporaryDir dir;
+    GridFixture fx;
+    auto zavady = fx.open(QStringLiteral("Zavady"), QStringLiteral("IN"));
+    DataGrid grid;
+    grid.setDataSet(zavady.get());
+    grid.setColumnsFromFields();
+
+    Qt::WindowFlags flags;
+    QSize size, minimum;
+    QString shownTitle;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        answer.stop();
+        flags = d->windowFlags();
+        size = d->size();
+        minimum = d->minimumSizeHint();
+        shownTitle = d->windowTitle();
+        d->done(QDialog::Rejected);
+    });
+    answer.start(10);
+    QtUi ui;
+    if (dialog == QLatin1String("information"))
+        ui.information(QStringLiteral("Hotovo."));
+    else if (dialog == QLatin1String("error"))
+        ui.error(QStringLiteral("Chyba."));
+    else if (dialog == QLatin1String("question"))
+        ui.question(QStringLiteral("Smazat?"));
+    else if (dialog == QLatin1String("input"))
+        ui.inputBox(title, QStringLiteral("Heslo:"), QString(), true);
+    else if (dialog == QLatin1String("folder")) {
+        DirectoryEdit edit; // without a Ui of its own it uses the real chooser
+        edit.setDialogTitle(title);
+        edit.setStartFolder(dir.path());
+        edit.browse();
+    } else if (dialog == QLatin1String("save"))
+        ui.chooseSaveFile(title, dir.path(), QStringLiteral("Excel (*.xlsx)"));
+    else if (dialog == QLatin1String("custom"))
+        grid.showCustomFilter(grid.columnOf(QStringLiteral("DATUM")));
+    else
+        grid.showFieldChooser();
+    QApplication::setApplicationDisplayName(QString());
+    QVERIFY2(!size.isEmpty(), "no dialog was shown");
+
+    QCOMPARE(shownTitle, title);
+    QVERIFY(flags & Qt::CustomizeWindowHint); // without it the window manager adds its own buttons
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    // The title, the window icon and the close button.
+    const int titleWidth = QFontMetrics(bold).horizontalAdvance(title) + 64;
+    QVERIFY2(size.width() >= titleWidth,
+             qPrintable(QStringLiteral("%1 < %2").arg(size.width()).arg(titleWidth)));
+    QVERIFY(size.width() >= minimum.width());
+    QVERIFY(size.height() >= minimum.height());
 }
 
 QTEST_MAIN(tst_Controls)

@@ -3,6 +3,7 @@
 
 #include "DataGrid.h"
 #include "FilterDialog.h"
+#include "FilterDropDown.h"
 #include "FilterPanel.h"
 #include "GridFixture.h"
 #include "GridHeader.h"
@@ -605,8 +606,11 @@ void tst_DataGrid::czechTexts()
     QVERIFY(summary.contains(QStringLiteral("Average - průměr")));
     QVERIFY(summary.contains(QStringLiteral("None - žádný")));
 
-    const QStringList filter =
-        menuTexts([&] { m_grid->showFilterMenu(m_grid->columnOf(QStringLiteral("OKRUH")), QPoint(10, 10)); });
+    m_grid->showFilterMenu(m_grid->columnOf(QStringLiteral("OKRUH")), QPoint(10, 10));
+    auto *drop = m_grid->findChild<FilterDropDown *>();
+    QVERIFY(drop);
+    const QStringList filter = drop->texts();
+    drop->close();
     QCOMPARE(filter.mid(0, 4), (QStringList{"(Vše)", "Upravit ... ", "je prázdné", "není prázdné"}));
     QCOMPARE(filter.mid(4), (QStringList{"0105", "0201"}));
 

@@ -1,6 +1,7 @@
 // The grid's column filters: the engine expression and the readable text each filter gives, and that
 // the engine accepts the expression and selects the right rows.
 
+#include "Clock.h"
 #include "DataGrid.h"
 #include "EngineError.h"
 #include "FilterDialog.h"
@@ -13,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 using namespace lerk;
@@ -53,6 +55,10 @@ private slots:
     void viewOnDetail();
     void datePeriods_data();
     void datePeriods();
+    void periodBounds_data();
+    void periodBounds();
+    void customFilterHoldsDateAndTime_data();
+    void customFilterHoldsDateAndTime();
     void parseValue_data();
     void parseValue();
     void fieldNamedIn_data();
@@ -276,6 +282,158 @@ void tst_GridFilter::datePeriods()
     QCOMPARE(grid.expression(formats, QDate(2024, 3, 14)), expression);
     QCOMPARE(grid.text(formats), text);
     QVERIFY(FilterExpr::parse(expression) == grid.toFilter(formats, QDate(2024, 3, 14)));
+}
+
+void tst_GridFilter::periodBounds_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QDate>("first"); // invalid: open
+    QTest::addColumn<QDate>("last");  // invalid: open
+    using O = FilterOperator;
+    auto add = [](const char *name, QDate today, O op, QDate first, QDate last) {
+        QTest::newRow(name) << today << int(op) << first << last;
+    };
+    auto d = [](int day, int month, int year) { return QDate(year, month, day); };
+    // Thursday 14 March 2024, a leap year: every period.
+    const QDate thu = d(14, 3, 2024);
+    add("thu yesterday", thu, O::Yesterday, d(13, 3, 2024), d(13, 3, 2024));
+    add("thu today", thu, O::Today, thu, thu);
+    add("thu tomorrow", thu, O::Tomorrow, d(15, 3, 2024), d(15, 3, 2024));
+    add("thu this week", thu, O::ThisWeek, d(11, 3, 2024), d(17, 3, 2024));
+    add("thu this month", thu, O::ThisMonth, d(1, 3, 2024), d(31, 3, 2024));
+    add("thu this year", thu, O::ThisYear, d(1, 1, 2024), d(31, 12, 2024));
+    add("thu last 7 days", thu, O::Last7Days, d(7, 3, 2024), d(13, 3, 2024));
+    add("thu last week", thu, O::LastWeek, d(4, 3, 2024), d(10, 3, 2024));
+    add("thu last 14 days", thu, O::Last14Days, d(29, 2, 2024), d(13, 3, 2024));
+    add("thu last two weeks", thu, O::LastTwoWeeks, d(26, 2, 2024), d(10, 3, 2024));
+    add("thu last 30 days", thu, O::Last30Days, d(13, 2, 2024), d(13, 3, 2024));
+    add("thu last month", thu, O::LastMonth, d(1, 2, 2024), d(29, 2, 2024));
+    add("thu last year", thu, O::LastYear, d(1, 1, 2023), d(31, 12, 2023));
+    add("thu past", thu, O::Past, QDate(), d(13, 3, 2024));
+    add("thu next 7 days", thu, O::Next7Days, d(15, 3, 2024), d(21, 3, 2024));
+    add("thu next week", thu, O::NextWeek, d(18, 3, 2024), d(24, 3, 2024));
+    add("thu next 14 days", thu, O::Next14Days, d(15, 3, 2024), d(28, 3, 2024));
+    add("thu next two weeks", thu, O::NextTwoWeeks, d(18, 3, 2024), d(31, 3, 2024));
+    add("thu next 30 days", thu, O::Next30Days, d(15, 3, 2024), d(13, 4, 2024));
+    add("thu next month", thu, O::NextMonth, d(1, 4, 2024), d(30, 4, 2024));
+    add("thu next year", thu, O::NextYear, d(1, 1, 2025), d(31, 12, 2025));
+    add("thu future", thu, O::Future, d(15, 3, 2024), QDate());
+    // Wednesday 1 January 2025: the week began in the old year.
+    const QDate newYear = d(1, 1, 2025);
+    add("new year yesterday", newYear, O::Yesterday, d(31, 12, 2024), d(31, 12, 2024));
+    add("new year this week", newYear, O::ThisWeek, d(30, 12, 2024), d(5, 1, 2025));
+    add("new year last week", newYear, O::LastWeek, d(23, 12, 2024), d(29, 12, 2024));
+    add("new year last two weeks", newYear, O::LastTwoWeeks, d(16, 12, 2024), d(29, 12, 2024));
+    add("new year last 7 days", newYear, O::Last7Days, d(25, 12, 2024), d(31, 12, 2024));
+    add("new year this month", newYear, O::ThisMonth, d(1, 1, 2025), d(31, 1, 2025));
+    add("new year last month", newYear, O::LastMonth, d(1, 12, 2024), d(31, 12, 2024));
+    add("new year last year", newYear, O::LastYear, d(1, 1, 2024), d(31, 12, 2024));
+    add("new year next week", newYear, O::NextWeek, d(6, 1, 2025), d(12, 1, 2025));
+    add("new year past", newYear, O::Past, QDate(), d(31, 12, 2024));
+    // Tuesday 31 December 2024: the week ends in the new year.
+    const QDate newYearsEve = d(31, 12, 2024);
+    add("eve this week", newYearsEve, O::ThisWeek, d(30, 12, 2024), d(5, 1, 2025));
+    add("eve tomorrow", newYearsEve, O::Tomorrow, d(1, 1, 2025), d(1, 1, 2025));
+    add("eve next 7 days", newYearsEve, O::Next7Days, d(1, 1, 2025), d(7, 1, 2025));
+    add("eve next month", newYearsEve, O::NextMonth, d(1, 1, 2025), d(31, 1, 2025));
+    add("eve next year", newYearsEve, O::NextYear, d(1, 1, 2025), d(31, 12, 2025));
+    add("eve future", newYearsEve, O::Future, d(1, 1, 2025), QDate());
+    // Sunday 31 March 2024: a month's last day is a week's last day.
+    const QDate sun = d(31, 3, 2024);
+    add("sunday this week", sun, O::ThisWeek, d(25, 3, 2024), d(31, 3, 2024));
+    add("sunday next week", sun, O::NextWeek, d(1, 4, 2024), d(7, 4, 2024));
+    add("sunday next two weeks", sun, O::NextTwoWeeks, d(1, 4, 2024), d(14, 4, 2024));
+    add("sunday last 30 days", sun, O::Last30Days, d(1, 3, 2024), d(30, 3, 2024));
+    add("sunday next 30 days", sun, O::Next30Days, d(1, 4, 2024), d(30, 4, 2024));
+    add("sunday last month", sun, O::LastMonth, d(1, 2, 2024), d(29, 2, 2024));
+    add("sunday next month", sun, O::NextMonth, d(1, 4, 2024), d(30, 4, 2024));
+    // Friday 31 January 2025: the next month is short.
+    const QDate fri = d(31, 1, 2025);
+    add("january end next month", fri, O::NextMonth, d(1, 2, 2025), d(28, 2, 2025));
+    add("january end this month", fri, O::ThisMonth, d(1, 1, 2025), d(31, 1, 2025));
+}
+
+// Each period against a pinned today: its first and last day are in, the days around it are not, as
+// the grid applies it to stored dates.
+void tst_GridFilter::periodBounds()
+{
+    QFETCH(QDate, today);
+    QFETCH(int, op);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QCOMPARE(GridFilter::period(FilterOperator(op), today), std::make_pair(first, last));
+
+    // The days around the period; an open end gets a day far inside instead.
+    const QDate from = first.isValid() ? first : last.addYears(-30);
+    const QDate to = last.isValid() ? last : first.addYears(30);
+    QList<QDate> days{from, to};
+    if (first.isValid())
+        days.prepend(from.addDays(-1));
+    if (last.isValid())
+        days.append(to.addDays(1));
+    GridFixture fx;
+    QList<QVariantList> rows;
+    int in = 1000;
+    for (const QDate &day : std::as_const(days))
+        rows << QVariantList{in++, day};
+    insertRows(fx.deva(), QStringLiteral("Zavady"), {QStringLiteral("IN"), QStringLiteral("DATUM")}, rows);
+    auto table = fx.open(QStringLiteral("Zavady"), QStringLiteral("IN"));
+    table->setFilter(QStringLiteral("[IN]>=1000"));
+    table->setFiltered(true);
+    ScriptedUi ui;
+    DataGrid grid;
+    grid.setUi(&ui);
+    grid.setDataSet(table.get());
+    grid.setColumnsFromFields();
+
+    Clock::pin(QDateTime(today, QTime(23, 59, 59)));
+    ColumnFilter datum = grid.columnFilterFor(grid.columnOf(QStringLiteral("DATUM")));
+    datum.conditions = {cond(FilterOperator(op))};
+    grid.setColumnFilter(datum);
+    Clock::unpin();
+    QList<QDate> shown;
+    for (int r = 0; r < table->recordCount(); ++r)
+        shown << table->valueAt(r, table->fieldByName(QStringLiteral("DATUM")).index()).toDate();
+    QCOMPARE(shown, (QList<QDate>{from, to})); // a single day was stored twice, as first and as last
+    QVERIFY2(ui.calls.isEmpty(), qPrintable(ui.texts().join(QLatin1Char('\n'))));
+}
+
+void tst_GridFilter::customFilterHoldsDateAndTime_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("date") << int(FieldType::Date) << "28.12.2028";
+    QTest::newRow("time") << int(FieldType::Time) << "23:59:59";
+}
+
+// With "mezi" both editors of a row show: each still holds a whole value, and the title is whole.
+void tst_GridFilter::customFilterHoldsDateAndTime()
+{
+    QFETCH(int, type);
+    QFETCH(QString, value);
+    FilterDialog dialog(column("DATUMO", "Odstraněno dne", FieldType(type), {}), Formats());
+    dialog.operatorBox(0)->setCurrentIndex(dialog.operatorBox(0)->findData(int(FilterOperator::Between)));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (QLineEdit *edit : {dialog.valueEdit(0), dialog.secondValueEdit(0)}) {
+        QVERIFY(edit->isVisible());
+        edit->setText(value);
+        // The room a line edit gives its text: inside its frame, less its fixed inner margins of 2.
+        QStyleOptionFrame frame;
+        frame.initFrom(edit);
+        frame.rect = edit->rect();
+        frame.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
+        const QRect text = edit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, edit);
+        const int room = text.width() - 4 - edit->textMargins().left() - edit->textMargins().right();
+        QVERIFY2(edit->fontMetrics().horizontalAdvance(value) <= room,
+                 qPrintable(QStringLiteral("%1: %2 px").arg(edit->objectName()).arg(room)));
+    }
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    QVERIFY(dialog.width() >= QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 64);
+    QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(dialog.windowFlags() & Qt::CustomizeWindowHint);
 }
 
 void tst_GridFilter::parseValue_data()
