@@ -38,6 +38,13 @@ public:
         }
     }
 
+    // A little air between the rows, as a menu has.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width() + 8, size.height() + 4};
+    }
+
 private:
     const int *m_fixed;
 };

@@ -253,10 +253,13 @@ int main(int argc, char **argv)
             else if (scene == QLatin1String("filtermenu"))
                 grid->showFilterMenu(grid->columnOf(QStringLiteral("OKRUH")),
                                      grid->mapToGlobal(QPoint(320, 60)));
-            else if (scene == QLatin1String("filterdate"))
-                grid->showFilterMenu(c, grid->header()->mapToGlobal(
-                                            QPoint(grid->header()->sectionViewportPosition(c), grid->header()->height())));
-            else if (scene == QLatin1String("dialog"))
+            else if (scene == QLatin1String("filterdate")) {
+                clock.restart();
+                grid->showFilterMenu(
+                    c, grid->header()->mapToGlobal(
+                           QPoint(grid->header()->sectionViewportPosition(c), grid->header()->height())));
+                qInfo("filter list of %s opened in %lld ms", "DATUM", clock.restart());
+            } else if (scene == QLatin1String("dialog"))
                 grid->showCustomFilter(c);
             else
                 grid->showFieldChooser();
