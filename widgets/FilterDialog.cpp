@@ -108,6 +108,7 @@ void FilterDialog::updateRow(int row)
     w.value->setPlaceholderText(count == -1 ? GridTexts::FilterInHint : QString());
     if (m_filter.type == FieldType::Date && count != -1)
         w.value->setPlaceholderText(m_formats.shortDate);
+    w.value2->setPlaceholderText(m_filter.type == FieldType::Date ? m_formats.shortDate : QString());
 }
 
 std::optional<FilterCondition> FilterDialog::condition(int row, QString *error) const

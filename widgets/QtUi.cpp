@@ -3,6 +3,7 @@
 #include "GridTexts.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -54,15 +55,18 @@ void fitDialog(QDialog &dialog)
     const QScreen *screen = dialog.screen();
     const int most = screen ? screen->availableGeometry().width() * 9 / 10 : 1200;
     const int title = std::min(titleWidth(dialog), most);
-    if (box) {
-        // The box sets its own fixed size when shown, from its layout: a spacer across the layout's
-        // columns makes it as wide as the title needs.
-        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
-            grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-                          grid->rowCount(), 0, 1, grid->columnCount());
+    // The title's width goes into the layout as a spacer rather than a minimum width of the window:
+    // an explicit minimum would stop the layout from growing the window when its contents grow (a
+    // second editor shown), and a message box sets its own size from its layout when shown.
+    auto *spacer = new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addItem(spacer, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+    else if (auto *boxLayout = qobject_cast<QBoxLayout *>(dialog.layout()))
+        boxLayout->addItem(spacer);
+    else
+        delete spacer;
+    if (box)
         return;
-    }
-    dialog.setMinimumWidth(title);
     dialog.adjustSize();
     dialog.resize(std::min(std::max(dialog.sizeHint().width(), title), most), dialog.sizeHint().height());
 }

@@ -12,6 +12,7 @@
 #include "GridTexts.h"
 #include "ScriptedUi.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyleOptionFrame>
@@ -413,11 +414,16 @@ void tst_GridFilter::customFilterHoldsDateAndTime()
     QFETCH(int, type);
     QFETCH(QString, value);
     FilterDialog dialog(column("DATUMO", "Odstraněno dne", FieldType(type), {}), Formats());
-    dialog.operatorBox(0)->setCurrentIndex(dialog.operatorBox(0)->findData(int(FilterOperator::Between)));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Chosen in the open dialog, as a person does: the second editor appears and the dialog grows.
+    dialog.operatorBox(0)->setCurrentIndex(dialog.operatorBox(0)->findData(int(FilterOperator::Between)));
+    QApplication::processEvents();
     for (QLineEdit *edit : {dialog.valueEdit(0), dialog.secondValueEdit(0)}) {
         QVERIFY(edit->isVisible());
+        // Inside the window, not cut off at its edge.
+        const QRect inDialog(edit->mapTo(&dialog, QPoint(0, 0)), edit->size());
+        QVERIFY2(dialog.rect().contains(inDialog), qPrintable(edit->objectName()));
         edit->setText(value);
         // The room a line edit gives its text: inside its frame, less its fixed inner margins of 2.
         QStyleOptionFrame frame;
