@@ -376,14 +376,15 @@ void tst_FilterDropDown::customEntryOpensTheDialog()
 
 void tst_FilterDropDown::placedUnderTheHeaderOnScreen_data()
 {
-    QTest::addColumn<bool>("rightEdge");
-    QTest::newRow("room below") << false;
-    QTest::newRow("at the screen's right edge") << true;
+    QTest::addColumn<QString>("edge"); // the screen edge the header is placed at
+    QTest::newRow("room below") << "";
+    QTest::newRow("at the screen's right edge") << "right";
+    QTest::newRow("at the screen's bottom edge") << "bottom";
 }
 
 void tst_FilterDropDown::placedUnderTheHeaderOnScreen()
 {
-    QFETCH(bool, rightEdge);
+    QFETCH(QString, edge);
     // Forty days of defects: more entries than the list shows at once.
     QList<QVariantList> rows;
     for (int i = 0; i < 40; ++i)
@@ -393,11 +394,11 @@ void tst_FilterDropDown::placedUnderTheHeaderOnScreen()
     const QRect avail = QApplication::primaryScreen()->availableGeometry();
     const int c = m_grid->columnOf(QStringLiteral("DATUM"));
     GridHeader *header = m_grid->header();
-    if (rightEdge) {
-        // The window reaches past the right edge and the column sits at the window's right.
+    if (edge == QLatin1String("right")) // the window reaches past the right edge, the column near it
         m_grid->move(avail.right() - header->sectionViewportPosition(c) - 40, avail.top());
-        QTest::qWait(20);
-    }
+    if (edge == QLatin1String("bottom")) // the header a little above the bottom edge
+        m_grid->move(avail.left(), avail.bottom() - header->mapTo(m_grid.get(), QPoint(0, 0)).y() - 60);
+    QTest::qWait(20);
     FilterDropDown *drop = open(QStringLiteral("DATUM"));
     QVERIFY(drop);
     const QRect popup = drop->frameGeometry();
@@ -408,8 +409,11 @@ void tst_FilterDropDown::placedUnderTheHeaderOnScreen()
                                                    .arg(popup.height())));
     const QPoint sectionBottomLeft = header->viewport()->mapToGlobal(
         QPoint(header->sectionViewportPosition(c), header->viewport()->height()));
-    QVERIFY(qAbs(popup.top() - sectionBottomLeft.y()) <= 2);
-    if (!rightEdge)
+    if (edge == QLatin1String("bottom")) // above the header instead
+        QVERIFY(popup.bottom() < header->mapToGlobal(QPoint(0, 0)).y());
+    else
+        QVERIFY(qAbs(popup.top() - sectionBottomLeft.y()) <= 2);
+    if (edge != QLatin1String("right"))
         QCOMPARE(popup.left(), sectionBottomLeft.x());
 
     // 15 to 20 rows show; the rest scroll.
