@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace lerk;
 using namespace lerk::test;
@@ -39,6 +40,7 @@ private slots:
     void minimiseMinimisesEverything();
     void dialogsFitAndHaveNoMinMax_data();
     void dialogsFitAndHaveNoMinMax();
+    void lookupListFitsItsRows();
 };
 
 void tst_Controls::navigatorHints()
@@ -335,6 +337,35 @@ void tst_Controls::dialogsFitAndHaveNoMinMax()
              qPrintable(QStringLiteral("%1 < %2").arg(size.width()).arg(titleWidth)));
     QVERIFY(size.width() >= minimum.width());
     QVERIFY(size.height() >= minimum.height());
+}
+
+// A lookup list without widths of its own shows every column whole, and the list is as wide as them.
+void tst_Controls::lookupListFitsItsRows()
+{
+    GridFixture fx;
+    insertRows(fx.deva(), QStringLiteral("Os"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")},
+               {{"03", "Údržba silnic Třebíč"}});
+    auto os = fx.open(QStringLiteral("Os"), QStringLiteral("OS"));
+    LookupBox box;
+    box.setLookup(LookupList{os.get(),
+                             QStringLiteral("OS"),
+                             {QStringLiteral("OS"), QStringLiteral("STREDISKO")},
+                             {},
+                             10,
+                             0,
+                             false});
+    box.resize(80, box.sizeHint().height());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.showPopup();
+    auto *view = qobject_cast<QTreeView *>(box.view());
+    QVERIFY(view);
+    const QString longest = QStringLiteral("Údržba silnic Třebíč");
+    QVERIFY2(view->columnWidth(1) >= view->fontMetrics().horizontalAdvance(longest),
+             qPrintable(QString::number(view->columnWidth(1))));
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(view->viewport()->width() >= view->columnWidth(0) + view->columnWidth(1) - 2);
+    box.hidePopup();
 }
 
 QTEST_MAIN(tst_Controls)
