@@ -4,6 +4,7 @@
 #include "Value.h"
 
 #include <QDate>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QTime>
 #include <cmath>
@@ -131,6 +132,22 @@ QString summaryText(const QVariant &value, SummaryKind kind, FieldType type, con
 {
     const QString text = formatSummary(value, kind, type, format);
     return text.isEmpty() ? text : GridTexts::SummaryLabel.arg(summaryLabel(kind), text);
+}
+
+QString fitSummaryText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    QString value = text;
+    for (SummaryKind kind :
+         {SummaryKind::Count, SummaryKind::Sum, SummaryKind::Average, SummaryKind::Min, SummaryKind::Max}) {
+        const QString prefix = GridTexts::SummaryLabel.arg(summaryLabel(kind), QString());
+        if (text.startsWith(prefix)) {
+            value = text.mid(prefix.size());
+            break;
+        }
+    }
+    return metrics.elidedText(value, Qt::ElideRight, std::max(0, width));
 }
 
 } // namespace lerk

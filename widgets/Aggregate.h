@@ -6,6 +6,8 @@
 
 #include <QVariant>
 
+class QFontMetrics;
+
 namespace lerk {
 
 // The engine's totals of one column, read as the summary a footer shows. Count is the number of rows
@@ -29,5 +31,9 @@ QString summaryLabel(SummaryKind kind);
 
 // What a footer or group-footer cell shows: "Součet: 12 345,6"; empty when there is no value.
 QString summaryText(const QVariant &value, SummaryKind kind, FieldType type, const QString &format);
+
+// A summary text as it fits a cell of the given width: whole while it fits, else the value without its
+// label (the number is what a narrow column must still show), else the value cut with "…".
+QString fitSummaryText(const QString &text, const QFontMetrics &metrics, int width);
 
 } // namespace lerk

@@ -16,7 +16,7 @@ CellStyle StyleRepository::Sheet::groupFooter(int level, int levels) const
     CellStyle out = footer;
     const QColor base = footer.background.isValid() ? footer.background : QColor(0xE9, 0xEE, 0xE4);
     const int steps = std::max(0, levels - 1 - std::max(0, level));
-    out.background = base.darker(100 + 9 * steps);
+    out.background = base.darker(100 + 14 * steps);
     return out;
 }
 

@@ -107,16 +107,21 @@ QList<GridColumn> defectColumns(Table &zavady, Table *druh, Table *okruh)
         c.field = field;
         c.caption = spec.caption;
         c.alignment = spec.alignment;
+        // Columns with summaries are wide enough for the label beside the value.
         if (field == QLatin1String("CISLO")) {
+            c.width = 110;
             c.footer = {SummaryKind::Count, QStringLiteral("###0")};
             c.groupFooter = {SummaryKind::Count, QStringLiteral("###0")};
         } else if (field == QLatin1String("KM")) {
+            c.width = 130;
             c.footer = {SummaryKind::Sum, QStringLiteral("0.0")};
             c.groupFooter = {SummaryKind::Sum, QStringLiteral("0.0")};
         } else if (field == QLatin1String("PORADI")) {
+            c.width = 120;
             c.footer = {SummaryKind::Average, QStringLiteral("###0")};
             c.groupFooter = {SummaryKind::Average, QStringLiteral("###0")};
         } else if (field == QLatin1String("DATUM")) {
+            c.width = 130;
             c.footer = {SummaryKind::Max, {}};
             c.groupFooter = {SummaryKind::Max, {}};
         } else if (field == QLatin1String("DRUH") && druh) {
@@ -156,15 +161,30 @@ std::unique_ptr<Table> openLookup(Session &session, const QString &table, const 
     }
 }
 
-// Opens the first group at each level down to the innermost, so that nested footers are in sight.
-void openFirstGroups(DataGrid &grid)
+// Opens the first outer group and its smallest inner group, and brings their footers, one under the
+// other, into sight.
+void openNestedGroups(DataGrid &grid)
 {
     const GroupLayout &layout = grid.model()->layout();
-    QList<int> nodes = layout.topNodes();
-    while (!nodes.isEmpty()) {
-        const int node = nodes.first();
-        grid.setGroupExpanded(node, true);
-        nodes = layout.node(node).children;
+    if (layout.topNodes().isEmpty())
+        return;
+    const int top = layout.topNodes().first();
+    grid.setGroupExpanded(top, true);
+    const QList<int> children = layout.node(top).children;
+    if (children.isEmpty())
+        return;
+    const int smallest = *std::min_element(children.begin(), children.end(), [&](int a, int b) {
+        return layout.node(a).rows < layout.node(b).rows;
+    });
+    grid.setGroupExpanded(smallest, true);
+    DataSetModel *model = grid.model();
+    for (int r = model->rowCount() - 1; r >= 0; --r) {
+        if (model->rowKind(r) == DataSetModel::RowKind::GroupFooter &&
+            model->data(model->index(r, 0), DataSetModel::GroupNodeRole).toInt() == top) {
+            grid.view()->scrollTo(model->index(r, grid.firstVisibleColumn()),
+                                  QAbstractItemView::PositionAtBottom);
+            break;
+        }
     }
 }
 
@@ -343,7 +363,7 @@ int run(GuardedApplication &app)
         grid->setGroupFootersVisible(true);
         grid->collapseAll();
         QApplication::processEvents();
-        openFirstGroups(*grid);
+        openNestedGroups(*grid);
         QApplication::processEvents();
     }
     if (scene == QLatin1String("filter") && has("ZAVADA") && has("DATUM")) {

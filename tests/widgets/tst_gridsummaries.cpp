@@ -5,6 +5,7 @@
 #include "Aggregate.h"
 #include "DataGrid.h"
 #include "Database.h"
+#include "GridDelegate.h"
 #include "GridFixture.h"
 #include "GridFooter.h"
 #include "GridHeader.h"
@@ -57,6 +58,17 @@ QString chooseInMenu(const std::function<void()> &open, const QString &actionTex
     QCoreApplication::processEvents();
     return name;
 }
+
+// The grid's delegate, asked what text it paints into a cell.
+class GridProbe : public GridDelegate
+{
+public:
+    using GridDelegate::GridDelegate;
+    void prepare(QStyleOptionViewItem *option, const QModelIndex &index) const
+    {
+        initStyleOption(option, index);
+    }
+};
 
 void rightClick(QWidget *widget, const QPoint &pos)
 {
@@ -142,6 +154,8 @@ private slots:
     void footersMatchSql_data();
     void footersMatchSql();
     void nestedFooterLevelsLookDifferent();
+    void narrowColumnsKeepTheValue_data();
+    void narrowColumnsKeepTheValue();
     void captionsClearOfFilterArrow_data();
     void captionsClearOfFilterArrow();
     void captionNotPaintedUnderArrow();
@@ -376,6 +390,57 @@ void tst_GridSummaries::nestedFooterLevelsLookDifferent()
     };
     QCOMPARE(pixel(outer).rgb(), outerShade.rgb());
     QCOMPARE(pixel(inner).rgb(), innerShade.rgb());
+}
+
+void tst_GridSummaries::narrowColumnsKeepTheValue_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("shown"); // "label": the whole text, "value": without the label, "cut"
+
+    QTest::newRow("wide: label and value") << 200 << "label";
+    QTest::newRow("narrow: the value alone") << 70 << "value";
+    QTest::newRow("too narrow for the value") << 30 << "cut";
+}
+
+void tst_GridSummaries::narrowColumnsKeepTheValue()
+{
+    QFETCH(int, width);
+    QFETCH(QString, shown);
+    showGrid(QStringLiteral("Souhrn"), QStringLiteral("CISLO"));
+    const int c = m_grid->columnOf(QStringLiteral("KM"));
+    m_grid->setFooterVisible(true);
+    m_grid->setFooterSummary(c, Summary{SummaryKind::Sum, QStringLiteral("0.00")});
+    m_grid->setGroupFooterSummary(c, Summary{SummaryKind::Sum, QStringLiteral("0.00")});
+    groupTwoLevels();
+    m_grid->setColumnWidth(c, width);
+    QCoreApplication::processEvents();
+
+    const QString full = m_grid->footerText(c);
+    QCOMPARE(full, cz("Součet: 4_264,00"));
+    const QString value = cz("4_264,00");
+    const QString footer = m_grid->footer()->shownText(c);
+    // The group footer cell as the view paints it: the delegate's own text for the cell.
+    const int row = footerRow(0);
+    const QModelIndex cell = m_grid->model()->index(row, c);
+    QStyleOptionViewItem option;
+    option.initFrom(m_grid->view()->viewport());
+    option.widget = m_grid->view();
+    option.rect = m_grid->view()->visualRect(cell);
+    option.font = m_grid->view()->font();
+    QVERIFY(option.rect.width() > width - 3 && option.rect.width() <= width);
+    GridProbe probe(m_grid->model());
+    probe.prepare(&option, cell);
+    const QString group = option.text;
+    QVERIFY(m_grid->model()->data(cell).toString().startsWith(QStringLiteral("Součet: ")));
+
+    for (const QString &text : {footer, group}) {
+        if (shown == QLatin1String("label"))
+            QCOMPARE(text, text == footer ? full : m_grid->model()->data(cell).toString());
+        else if (shown == QLatin1String("value"))
+            QCOMPARE(text, text == footer ? value : m_grid->model()->data(cell).toString().mid(8));
+        else
+            QVERIFY2(text.endsWith(QChar(0x2026)) && !text.startsWith(QLatin1Char('S')), qPrintable(text));
+    }
 }
 
 void tst_GridSummaries::captionsClearOfFilterArrow_data()
