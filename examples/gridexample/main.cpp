@@ -113,7 +113,7 @@ QList<GridColumn> defectColumns(Table &zavady, Table *druh, Table *okruh)
             c.footer = {SummaryKind::Count, QStringLiteral("###0")};
             c.groupFooter = {SummaryKind::Count, QStringLiteral("###0")};
         } else if (field == QLatin1String("KM")) {
-            c.width = 130;
+            c.width = 150;
             c.footer = {SummaryKind::Sum, QStringLiteral("0.0")};
             c.groupFooter = {SummaryKind::Sum, QStringLiteral("0.0")};
         } else if (field == QLatin1String("PORADI")) {
