@@ -37,9 +37,11 @@ QString cz(const char *text)
 
 // Opens the menu the callback asks for, chooses the action with the given text in it as a person does
 // (highlight, Enter) and returns the menu's object name; empty when no menu opened.
-QString chooseInMenu(const std::function<void()> &open, const QString &actionText)
+QString chooseInMenu(const std::function<void()> &open, const QString &actionText, bool *chosen = nullptr)
 {
     QString name;
+    if (chosen)
+        *chosen = false;
     QTimer::singleShot(0, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
@@ -48,9 +50,11 @@ QString chooseInMenu(const std::function<void()> &open, const QString &actionTex
         for (QAction *a : menu->actions())
             if (a->text() == actionText && a->isEnabled())
                 menu->setActiveAction(a);
-        if (menu->activeAction())
+        if (menu->activeAction()) {
+            if (chosen)
+                *chosen = true;
             QTest::keyClick(menu, Qt::Key_Return);
-        else
+        } else
             menu->close();
     });
     open();
@@ -711,9 +715,12 @@ void tst_GridSummaries::noMenuOnDataRows()
     // Without groups, the grouping box's menu offers nothing that would act.
     m_grid->setGroupFields({});
     GroupByBox *box = m_grid->groupByBox();
-    QCOMPARE(chooseInMenu([&] { rightClick(box, QPoint(10, box->height() / 2)); }, GridTexts::CollapseAll),
-             QStringLiteral("groupBoxMenu"));
-    QCOMPARE(m_grid->groupKeys().size(), 0);
+    for (const QString &action : {GridTexts::ClearGrouping, GridTexts::ExpandAll, GridTexts::CollapseAll}) {
+        bool chosen = true;
+        QCOMPARE(chooseInMenu([&] { rightClick(box, QPoint(10, box->height() / 2)); }, action, &chosen),
+                 QStringLiteral("groupBoxMenu"));
+        QVERIFY2(!chosen, qPrintable(action));
+    }
 }
 
 QTEST_MAIN(tst_GridSummaries)
