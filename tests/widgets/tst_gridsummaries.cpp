@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace lerk;
 using namespace lerk::test;
@@ -436,6 +437,17 @@ void tst_GridSummaries::narrowColumnsKeepTheValue()
     probe.prepare(&option, cell);
     const QString group = option.text;
     QVERIFY(m_grid->model()->data(cell).toString().startsWith(QStringLiteral("Součet: ")));
+
+    // A footer cut to fit is read whole by hovering over it.
+    GridFooter *bar = m_grid->footer();
+    int x = 0;
+    while (x < bar->width() && bar->sectionAt(x) != c)
+        ++x;
+    QHelpEvent hover(QEvent::ToolTip, QPoint(x + 3, bar->height() / 2),
+                     bar->mapToGlobal(QPoint(x + 3, bar->height() / 2)));
+    QApplication::sendEvent(bar, &hover);
+    QCOMPARE(QToolTip::text(), shown == QLatin1String("label") ? QString() : full);
+    QToolTip::hideText();
 
     for (const QString &text : {footer, group}) {
         if (shown == QLatin1String("label"))
