@@ -1,8 +1,13 @@
 #include "Aggregate.h"
 
+#include "GridTexts.h"
 #include "Value.h"
 
+#include <QDate>
+#include <QFontMetrics>
 #include <QLocale>
+#include <QTime>
+#include <cmath>
 
 namespace lerk {
 
@@ -26,31 +31,123 @@ QVariant Aggregate::value(SummaryKind kind, FieldType type) const
     return {};
 }
 
+namespace {
+
+// Digits after the point of a display format ("#,##0.00" has two); -1 when the format is empty.
+int formatDecimals(const QString &format)
+{
+    if (format.isEmpty())
+        return -1;
+    const qsizetype point = format.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    int digits = 0;
+    for (qsizetype i = point + 1; i < format.size(); ++i) {
+        if (format[i] != QLatin1Char('0') && format[i] != QLatin1Char('#'))
+            break;
+        ++digits;
+    }
+    return digits;
+}
+
+} // namespace
+
 QString formatSummary(const QVariant &value, SummaryKind kind, FieldType type, const QString &format)
 {
-    if (value.isNull())
+    if (value.isNull() || kind == SummaryKind::None)
         return {};
-    const bool numeric = kind == SummaryKind::Count || kind == SummaryKind::Sum ||
-                         kind == SummaryKind::Average || isNumericType(type);
-    if (!numeric) {
-        if (value.typeId() == QMetaType::QDate)
+    const bool total = kind == SummaryKind::Count || kind == SummaryKind::Sum || kind == SummaryKind::Average;
+    if (!total && !isNumericType(type)) {
+        switch (value.typeId()) {
+        case QMetaType::QDate:
             return value.toDate().toString(format.isEmpty() ? QStringLiteral("d.M.yyyy") : format);
-        return value.toString();
+        case QMetaType::QTime:
+            return value.toTime().toString(format.isEmpty() ? QStringLiteral("H:mm:ss") : format);
+        case QMetaType::Bool:
+            return value.toBool() ? GridTexts::Yes : GridTexts::No;
+        default:
+            return value.toString();
+        }
     }
-    const double d = value.toDouble();
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return value.toString();
+    const int fixed = formatDecimals(format);
     int decimals = 0;
-    bool grouping = false;
-    if (format.isEmpty()) {
-        decimals = (kind == SummaryKind::Average || type == FieldType::Number) && d != std::floor(d) ? 2 : 0;
-    } else {
-        const int point = format.indexOf(QLatin1Char('.'));
-        decimals = point < 0 ? 0 : int(format.size() - point - 1);
-        grouping = format.contains(QLatin1Char(','));
+    bool trim = false;
+    switch (kind) {
+    case SummaryKind::Count:
+        decimals = 0;
+        break;
+    case SummaryKind::Average:
+        // An average of whole numbers is rarely whole: "20" for 20.35 hides what the footer is for.
+        decimals = std::max(2, fixed);
+        break;
+    default:
+        if (fixed >= 0) {
+            decimals = fixed;
+        } else {
+            // No format: as many decimals as the value has, up to two.
+            decimals = isIntegerType(type) ? 0 : 2;
+            trim = true;
+        }
+        break;
     }
     QLocale locale(QLocale::Czech);
-    if (!grouping)
+    // A min or max reads as the column's values do: grouped only where the format asks for it.
+    if (!total && !format.contains(QLatin1Char(',')))
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(d, 'f', decimals);
+    QString text = locale.toString(d, 'f', decimals);
+    if (trim && decimals > 0) {
+        const QString point = locale.decimalPoint();
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    return text;
+}
+
+QString summaryLabel(SummaryKind kind)
+{
+    switch (kind) {
+    case SummaryKind::None:
+        return {};
+    case SummaryKind::Count:
+        return GridTexts::LabelCount;
+    case SummaryKind::Sum:
+        return GridTexts::LabelSum;
+    case SummaryKind::Average:
+        return GridTexts::LabelAverage;
+    case SummaryKind::Min:
+        return GridTexts::LabelMin;
+    case SummaryKind::Max:
+        return GridTexts::LabelMax;
+    }
+    return {};
+}
+
+QString summaryText(const QVariant &value, SummaryKind kind, FieldType type, const QString &format)
+{
+    const QString text = formatSummary(value, kind, type, format);
+    return text.isEmpty() ? text : GridTexts::SummaryLabel.arg(summaryLabel(kind), text);
+}
+
+QString fitSummaryText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    QString value = text;
+    for (SummaryKind kind :
+         {SummaryKind::Count, SummaryKind::Sum, SummaryKind::Average, SummaryKind::Min, SummaryKind::Max}) {
+        const QString prefix = GridTexts::SummaryLabel.arg(summaryLabel(kind), QString());
+        if (text.startsWith(prefix)) {
+            value = text.mid(prefix.size());
+            break;
+        }
+    }
+    return metrics.elidedText(value, Qt::ElideRight, std::max(0, width));
 }
 
 } // namespace lerk

@@ -88,12 +88,33 @@ DataGrid::DataGrid(QWidget *parent)
         if (!canSortAndFilter() || section < 0)
             return;
         const QString field = column(section).field;
+        if (m_header->clickModifiers() & Qt::ShiftModifier) {
+            // Shift adds the column as the next key, or turns round a key already there.
+            QList<SortKey> keys = m_sort;
+            auto it = std::find_if(keys.begin(), keys.end(), [&](const SortKey &k) {
+                return k.field.compare(field, Qt::CaseInsensitive) == 0;
+            });
+            if (it != keys.end())
+                it->descending = !it->descending;
+            else
+                keys << SortKey{field, false};
+            setSortKeys(keys);
+            return;
+        }
         const bool descending = !m_sort.isEmpty() &&
                                 m_sort.first().field.compare(field, Qt::CaseInsensitive) == 0 &&
                                 !m_sort.first().descending;
         setSortKeys({SortKey{field, descending}});
     });
     connect(m_footer, &GridFooter::menuRequested, this, &DataGrid::showSummaryMenu);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_view->indexAt(pos);
+        if (index.isValid() && m_model->rowKind(index.row()) == DataSetModel::RowKind::GroupFooter)
+            showGroupSummaryMenu(index.column(), m_view->viewport()->mapToGlobal(pos));
+    });
+    connect(m_groupBox, &GroupByBox::contextMenuAt, this,
+            [this](int, const QPoint &globalPos) { showGroupBoxMenu(globalPos); });
     connect(m_groupBox, &GroupByBox::columnDropped, this, [this](int section, int position) {
         if (section >= 0 && section < columnCount())
             groupBy(column(section).field, position);
@@ -845,8 +866,8 @@ void DataGrid::refreshFooter()
         for (int i = 0; i < columns.size(); ++i) {
             const GridColumn &c = column(columns[i]);
             Field *f = m_model->fieldOf(columns[i]);
-            m_footerTexts.insert(columns[i], formatSummary(totals.value(i).value(c.footer.kind, f->type()),
-                                                           c.footer.kind, f->type(), c.footer.format));
+            m_footerTexts.insert(columns[i], summaryText(totals.value(i).value(c.footer.kind, f->type()),
+                                                         c.footer.kind, f->type(), c.footer.format));
         }
     } catch (const EngineError &e) {
         qCWarning(lcGrid) << "footer:" << e.message();

@@ -143,6 +143,8 @@ public:
     void showFieldChooser();
     void showColumnMenu(int column, const QPoint &globalPos);
     void showSummaryMenu(int column, const QPoint &globalPos);
+    void showGroupSummaryMenu(int column, const QPoint &globalPos);
+    void showGroupBoxMenu(const QPoint &globalPos);
     void showFilterMenu(int column, const QPoint &globalPos);
     void showCustomFilter(int column);
 

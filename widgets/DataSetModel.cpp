@@ -281,6 +281,12 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return {};
     const GridColumn &col = m_columns[column];
 
+    if (kind == RowKind::GroupFooter && role == Qt::BackgroundRole) {
+        // Nested footers close one after another: each level has its own shade.
+        const int node = data(index, GroupNodeRole).toInt();
+        const int level = node >= 0 ? m_layout.node(node).level : 0;
+        return sheet().groupFooter(level, m_layout.levels()).background;
+    }
     if (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole) {
         const CellStyle style = cellStyle(row, column, kind, datasetRowAt(row));
         if (role == Qt::BackgroundRole)
@@ -313,7 +319,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         if (slot >= n.totals.size())
             return {};
         const QVariant v = n.totals[slot].value(col.groupFooter.kind, f->type());
-        return formatSummary(v, col.groupFooter.kind, f->type(), col.groupFooter.format);
+        return summaryText(v, col.groupFooter.kind, f->type(), col.groupFooter.format);
     }
 
     QVariant value;

@@ -1,5 +1,6 @@
 #include "GridDelegate.h"
 
+#include "Aggregate.h"
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "DateEdit.h"
@@ -8,6 +9,7 @@
 #include "Value.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDoubleValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,6 +37,19 @@ EditorKind editorOf(const GridColumn &column, const Field *field)
 }
 
 } // namespace
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // A group footer's summary keeps its value when its column is too narrow for the label as well.
+    if (!option->text.isEmpty() &&
+        index.data(DataSetModel::RowKindRole).toInt() == int(DataSetModel::RowKind::GroupFooter)) {
+        const QWidget *w = option->widget;
+        const QStyle *style = w ? w->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        option->text = fitSummaryText(option->text, option->fontMetrics, option->rect.width() - 2 * margin);
+    }
+}
 
 GridDelegate::GridDelegate(DataSetModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model)
 {}

@@ -1,8 +1,12 @@
 #include "GridFooter.h"
 
+#include "Aggregate.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace lerk {
 
@@ -45,9 +49,7 @@ void GridFooter::paintEvent(QPaintEvent *)
     p.fillRect(rect(), palette().color(QPalette::Window).darker(104));
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(rect().topLeft(), rect().topRight());
-    QFont f = font();
-    f.setBold(true);
-    p.setFont(f);
+    p.setFont(textFont());
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
         const int section = it.key();
         if (m_header->isSectionHidden(section))
@@ -57,8 +59,42 @@ void GridFooter::paintEvent(QPaintEvent *)
         p.setPen(palette().color(QPalette::Mid));
         p.drawRect(cell.adjusted(0, 0, -1, -1));
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight, it.value());
+        const QRect textRect = cell.adjusted(4, 0, -4, 0);
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignRight,
+                   fitSummaryText(it.value(), p.fontMetrics(), textRect.width()));
     }
+}
+
+QFont GridFooter::textFont() const
+{
+    QFont f = font();
+    f.setBold(true);
+    return f;
+}
+
+QString GridFooter::shownText(int section) const
+{
+    if (!m_texts.contains(section) || m_header->isSectionHidden(section))
+        return {};
+    // As paintEvent lays the cell out: 1 pixel of border, then 4 of margin on each side.
+    return fitSummaryText(m_texts.value(section), QFontMetrics(textFont()),
+                          m_header->sectionSize(section) - 10);
+}
+
+bool GridFooter::event(QEvent *event)
+{
+    // A summary cut to fit its column is read whole in the tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int section = sectionAt(help->pos().x());
+        const QString text = m_texts.value(section);
+        if (section >= 0 && !text.isEmpty() && shownText(section) != text)
+            QToolTip::showText(help->globalPos(), text, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void GridFooter::contextMenuEvent(QContextMenuEvent *event)

@@ -16,6 +16,8 @@ public:
 
     void setTexts(const QHash<int, QString> &textsBySection);
     QString text(int section) const { return m_texts.value(section); }
+    // The text as painted under its column: without its label, or cut, when the column is too narrow.
+    QString shownText(int section) const;
     void setLeftMargin(int margin);
     int sectionAt(int x) const;
 
@@ -25,10 +27,13 @@ signals:
     void menuRequested(int section, const QPoint &globalPos);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    QFont textFont() const;
+
     QHeaderView *m_header;
     QHash<int, QString> m_texts;
     int m_leftMargin = 0;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOption>
 
 namespace lerk {
 
@@ -51,20 +52,91 @@ void GridHeader::setFilterButtonsShown(bool shown)
     viewport()->update();
 }
 
+namespace {
+// Widths kept free at a section's right edge: the filter arrow's, and the sort mark's left of it.
+constexpr int ButtonWidth = 16;
+constexpr int SortMarkWidth = 12;
+constexpr int Gap = 3;
+} // namespace
+
 QRect GridHeader::filterButtonRect(int logicalIndex) const
 {
     if (!m_buttons || logicalIndex < 0)
         return {};
     const int x = sectionViewportPosition(logicalIndex);
     const int w = sectionSize(logicalIndex);
-    return QRect(x + w - 16, 0, 14, height());
+    return QRect(x + w - ButtonWidth, 0, ButtonWidth - 2, height());
+}
+
+QRect GridHeader::captionRect(int logicalIndex) const
+{
+    if (logicalIndex < 0 || logicalIndex >= count() || isSectionHidden(logicalIndex))
+        return {};
+    return captionRect(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex), height()),
+                       logicalIndex);
+}
+
+QRect GridHeader::captionRect(const QRect &section, int logicalIndex) const
+{
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = section;
+    opt.sortIndicator = QStyleOptionHeader::None;
+    const QRect inner = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+    const int reserved = (m_buttons ? ButtonWidth : 0) + (m_sort.contains(logicalIndex) ? SortMarkWidth : 0);
+    // The arrow and the mark are drawn at the right edge for every alignment, so the caption always
+    // ends left of them.
+    QRect r = inner;
+    if (reserved > 0)
+        r.setRight(std::min(inner.right(), section.right() - reserved - Gap));
+    const Qt::Alignment align = Qt::Alignment(
+        model() ? model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole).toInt() : 0);
+    if ((align & Qt::AlignHCenter) && reserved > 0) {
+        // A centred caption stays centred on its section while it fits between equal margins.
+        const QRect even = inner.adjusted(inner.right() - r.right(), 0, -(inner.right() - r.right()), 0);
+        const QString caption =
+            model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
+                    : QString();
+        if (even.width() >= fontMetrics().horizontalAdvance(caption))
+            return even;
+    }
+    return r.width() > 0 ? r : QRect(r.topLeft(), QSize(0, r.height()));
+}
+
+QString GridHeader::elided(const QString &caption, int width) const
+{
+    return fontMetrics().elidedText(caption, Qt::ElideRight, std::max(0, width));
+}
+
+QString GridHeader::shownCaption(int logicalIndex) const
+{
+    if (!model() || logicalIndex < 0 || logicalIndex >= count())
+        return {};
+    return elided(model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString(),
+                  captionRect(logicalIndex).width());
 }
 
 void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
+    if (!rect.isValid())
+        return;
     painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
+    QStyleOptionHeaderV2 opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logicalIndex);
+    opt.rect = rect;
+    opt.sortIndicator = QStyleOptionHeader::None;
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    // The caption is laid out here rather than by the style, which would run it under the arrow.
+    QStyleOptionHeaderV2 label = opt;
+    label.rect = captionRect(rect, logicalIndex);
+    label.text = elided(model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString(),
+                        label.rect.width());
+    label.textElideMode = Qt::ElideNone;
+    painter->setFont(font());
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
     painter->restore();
+
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     int right = rect.right() - 2;
@@ -77,7 +149,7 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
         arrow.closeSubpath();
         painter->fillPath(arrow, m_filtered.contains(logicalIndex) ? QColor(0x1F, 0x5F, 0xC8)
                                                                    : QColor(0x80, 0x80, 0x80));
-        right -= 16;
+        right -= ButtonWidth;
     }
     if (m_sort.contains(logicalIndex)) {
         const bool desc = m_sort.value(logicalIndex);
@@ -138,6 +210,8 @@ void GridHeader::mouseMoveEvent(QMouseEvent *event)
 void GridHeader::mouseReleaseEvent(QMouseEvent *event)
 {
     m_pressed = -1;
+    // sectionClicked is emitted from inside the base class's handler, which reads this.
+    m_clickModifiers = event->modifiers();
     QHeaderView::mouseReleaseEvent(event);
 }
 

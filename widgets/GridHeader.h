@@ -22,6 +22,13 @@ public:
     void setSortMarks(const QHash<int, bool> &descendingBySection);
     void setFilterButtonsShown(bool shown);
     QRect filterButtonRect(int logicalIndex) const;
+    // Where a section's caption is painted, in viewport coordinates: inside the section's margins and
+    // clear of the filter arrow and the sort mark, whatever the caption's alignment.
+    QRect captionRect(int logicalIndex) const;
+    // The caption as painted there, elided when it does not fit.
+    QString shownCaption(int logicalIndex) const;
+    // The keys held at the last click on a section (Shift adds a sort key instead of replacing the sort).
+    Qt::KeyboardModifiers clickModifiers() const { return m_clickModifiers; }
 
 signals:
     void filterButtonClicked(int logicalIndex, const QPoint &globalPos);
@@ -33,11 +40,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QRect captionRect(const QRect &section, int logicalIndex) const;
+    QString elided(const QString &caption, int width) const;
+
     QSet<int> m_filtered;
     QHash<int, bool> m_sort;
     bool m_buttons = true;
     int m_pressed = -1;
     QPoint m_pressPos;
+    Qt::KeyboardModifiers m_clickModifiers;
 };
 
 } // namespace lerk

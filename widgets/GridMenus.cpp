@@ -86,21 +86,14 @@ void DataGrid::showColumnMenu(int c, const QPoint &globalPos)
     menu.exec(globalPos);
 }
 
-void DataGrid::showSummaryMenu(int c, const QPoint &globalPos)
+namespace {
+
+// The summary kinds a footer cell offers, the current one checked; sums and averages only for numbers.
+void addSummaryActions(QMenu &menu, QObject *context, bool numeric, SummaryKind current,
+                       const std::function<void(SummaryKind)> &choose)
 {
-    if (c < 0 || c >= columnCount())
-        return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("summaryMenu"));
-    Field *f = m_model->fieldOf(c);
-    const bool numeric = f && isNumericType(f->type());
-    const SummaryKind current = column(c).footer.kind;
     auto add = [&](const QString &text, SummaryKind kind, bool enabled) {
-        QAction *a = menu.addAction(text, this, [this, c, kind] {
-            Summary s = column(c).footer;
-            s.kind = kind;
-            setFooterSummary(c, s);
-        });
+        QAction *a = menu.addAction(text, context, [choose, kind] { choose(kind); });
         a->setCheckable(true);
         a->setChecked(current == kind);
         a->setEnabled(enabled);
@@ -111,6 +104,51 @@ void DataGrid::showSummaryMenu(int c, const QPoint &globalPos)
     add(GridTexts::SummaryCount, SummaryKind::Count, true);
     add(GridTexts::SummaryAverage, SummaryKind::Average, numeric);
     add(GridTexts::SummaryNone, SummaryKind::None, true);
+}
+
+} // namespace
+
+void DataGrid::showSummaryMenu(int c, const QPoint &globalPos)
+{
+    if (c < 0 || c >= columnCount())
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("summaryMenu"));
+    Field *f = m_model->fieldOf(c);
+    addSummaryActions(menu, this, f && isNumericType(f->type()), column(c).footer.kind,
+                      [this, c](SummaryKind kind) {
+                          Summary s = column(c).footer;
+                          s.kind = kind;
+                          setFooterSummary(c, s);
+                      });
+    menu.exec(globalPos);
+}
+
+void DataGrid::showGroupSummaryMenu(int c, const QPoint &globalPos)
+{
+    if (c < 0 || c >= columnCount())
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("groupSummaryMenu"));
+    Field *f = m_model->fieldOf(c);
+    addSummaryActions(menu, this, f && isNumericType(f->type()), column(c).groupFooter.kind,
+                      [this, c](SummaryKind kind) {
+                          Summary s = column(c).groupFooter;
+                          s.kind = kind;
+                          setGroupFooterSummary(c, s);
+                      });
+    menu.exec(globalPos);
+}
+
+void DataGrid::showGroupBoxMenu(const QPoint &globalPos)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("groupBoxMenu"));
+    const bool grouped = !m_groups.isEmpty();
+    menu.addAction(GridTexts::ClearGrouping, this, [this] { setGroupFields({}); })->setEnabled(grouped);
+    menu.addSeparator();
+    menu.addAction(GridTexts::ExpandAll, this, &DataGrid::expandAll)->setEnabled(grouped);
+    menu.addAction(GridTexts::CollapseAll, this, &DataGrid::collapseAll)->setEnabled(grouped);
     menu.exec(globalPos);
 }
 

@@ -115,5 +115,13 @@ inline const QString InvalidFilterValue = QStringLiteral("Hodnota „%1“ není
 inline const QString SearchPrefix = QStringLiteral("Hledat: %1");
 inline const QString FilterListCut =
     QStringLiteral("Zobrazeno jen prvních %1 hodnot. Další hodnoty vyberete přes „Upravit ...“.");
+// What a footer cell puts before its summary ("Součet: 12 345,6").
+inline const QString SummaryLabel = QStringLiteral("%1: %2");
+inline const QString LabelCount = QStringLiteral("Počet");
+inline const QString LabelSum = QStringLiteral("Součet");
+inline const QString LabelAverage = QStringLiteral("Průměr");
+inline const QString LabelMin = QStringLiteral("Min");
+inline const QString LabelMax = QStringLiteral("Max");
+inline const QString ClearGrouping = QStringLiteral("Zrušit seskupení");
 
 } // namespace lerk::GridTexts

@@ -1,5 +1,7 @@
 #include "StyleRepository.h"
 
+#include <algorithm>
+
 namespace lerk {
 
 const QString StyleRepository::Ciselniky = QStringLiteral("Číselníky");
@@ -8,6 +10,15 @@ const QString StyleRepository::LimeBlack = QStringLiteral("LimeBlack");
 const QString StyleRepository::CxStyle61 = QStringLiteral("cxStyle61");
 const QString StyleRepository::Bila = QStringLiteral("Bila");
 const QString StyleRepository::Aqua = QStringLiteral("Aqua");
+
+CellStyle StyleRepository::Sheet::groupFooter(int level, int levels) const
+{
+    CellStyle out = footer;
+    const QColor base = footer.background.isValid() ? footer.background : QColor(0xE9, 0xEE, 0xE4);
+    const int steps = std::max(0, levels - 1 - std::max(0, level));
+    out.background = base.darker(100 + 14 * steps);
+    return out;
+}
 
 StyleRepository::StyleRepository()
 {

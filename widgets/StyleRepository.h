@@ -21,6 +21,9 @@ public:
         CellStyle footer;
         CellStyle selection;
         CellStyle inactiveSelection;
+        // A group footer of a level (0: the outermost) among levels: the footer's look, a shade darker
+        // for each level further out, so that nested footers closing one after another are told apart.
+        CellStyle groupFooter(int level, int levels) const;
     };
 
     // The program's styles: the sheet "Číselníky", ZelenoCerna (odd rows), LimeBlack (new-item row),

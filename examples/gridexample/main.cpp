@@ -1,15 +1,21 @@
-// A data window over a generated defect table, showing the grid kit at work: navigator, record
-// counter, grouping, footers, filters, lookups, styles and the exports. Run with --screenshot FILE to
-// write a picture of the window (after an optional --scene) and quit.
+// A data window over the defects of a register, showing the grid kit at work: navigator, record counter,
+// grouping, footers, filters, lookups, styles and the exports. The defects are those of a data directory
+// (--dir), of the register an alias configuration names (--config, as lerk-tool uses it), or a generated
+// sample in a temporary directory. Run with --screenshot FILE to write a picture of the window (after an
+// optional --scene) and quit.
 
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
 #include "Database.h"
+#include "DefaultAliases.h"
+#include "EngineError.h"
 #include "ExampleData.h"
+#include "GridFooter.h"
 #include "GridHeader.h"
 #include "GridTexts.h"
 #include "GridView.h"
+#include "GroupByBox.h"
 #include "QtUi.h"
 #include "Session.h"
 #include "StyleRepository.h"
@@ -21,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,86 +39,227 @@ using namespace lerk;
 
 namespace {
 
-QList<GridColumn> defectColumns(Table &druh, Table &okruh)
+// An exception that escapes an event handler or a slot is shown as an error and the window goes on,
+// instead of ending the program.
+class GuardedApplication : public QApplication
 {
-    auto col = [](const char *field, const QString &caption = {}) {
-        GridColumn c;
-        c.field = QString::fromLatin1(field);
-        c.caption = caption;
-        return c;
+public:
+    using QApplication::QApplication;
+
+    bool quiet = false; // a screenshot run only writes the message to the error output
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const EngineError &e) {
+            report(e.message());
+        } catch (const std::exception &e) {
+            report(QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            report(QStringLiteral("Neočekávaná chyba."));
+        }
+        return false;
+    }
+
+    void report(const QString &message) const
+    {
+        qCritical("%s", qUtf8Printable(message));
+        if (quiet)
+            return;
+        // Shown once the event that failed has been left.
+        QTimer::singleShot(0, [message] { QMessageBox::critical(nullptr, applicationTitle(), message); });
+    }
+};
+
+struct ColumnSpec
+{
+    const char *field;
+    QString caption;
+    Qt::Alignment alignment;
+};
+
+// The overview's columns, those of them the register's defect table has.
+QList<GridColumn> defectColumns(Table &zavady, Table *druh, Table *okruh)
+{
+    const Qt::Alignment centre = Qt::AlignHCenter;
+    const QList<ColumnSpec> specs = {
+        {"CISLO", QStringLiteral("Protokol"), centre},
+        {"OS", {}, centre},
+        {"DATUM", QStringLiteral("Datum"), centre},
+        {"OKRUH", QStringLiteral("Okruh"), centre},
+        {"SILNICE", QStringLiteral("Silnice"), {}},
+        {"PORADI", QStringLiteral("Pořadí"), {}},
+        {"KM", QStringLiteral("km"), {}},
+        {"USEK", QStringLiteral("Úsek"), {}},
+        {"DRUH", QStringLiteral("Druh"), {}},
+        {"ZAVADA", QStringLiteral("Závada"), {}},
+        {"ODSTRANENO", QStringLiteral("Odstraněno"), {}},
+        {"DATUMO", QStringLiteral("Odstraněno dne"), {}},
+        {"TERMINO", QStringLiteral("Termín od."), {}},
+        {"IN", {}, {}},
     };
     QList<GridColumn> cs;
-    cs << col("CISLO", QStringLiteral("Protokol")) << col("OS") << col("DATUM", QStringLiteral("Datum"))
-       << col("OKRUH", QStringLiteral("Okruh")) << col("SILNICE", QStringLiteral("Silnice"))
-       << col("KM", QStringLiteral("km")) << col("USEK", QStringLiteral("Úsek"))
-       << col("DRUH", QStringLiteral("Druh")) << col("ZAVADA", QStringLiteral("Závada"))
-       << col("ODSTRANENO", QStringLiteral("Odstraněno")) << col("DATUMO", QStringLiteral("Odstraněno dne"))
-       << col("TERMINO", QStringLiteral("Termín od.")) << col("IN");
-    for (GridColumn &c : cs)
-        if (c.field == QLatin1String("CISLO") || c.field == QLatin1String("OS") ||
-            c.field == QLatin1String("OKRUH") || c.field == QLatin1String("DATUM"))
-            c.alignment = Qt::AlignHCenter;
-    cs[0].footer = {SummaryKind::Count, QStringLiteral("###0")};
-    cs[5].footer = {SummaryKind::Sum, QStringLiteral("###0")};
-    cs[5].groupFooter = {SummaryKind::Sum, QStringLiteral("0.0")};
-    cs[7].lookup = LookupList{
-        &druh, QStringLiteral("DRUH"), {QStringLiteral("DRUH"), QStringLiteral("Popis")}, {60, 220}, 10, 300,
-        false};
-    cs[3].lookup = LookupList{&okruh,
-                              QStringLiteral("OKRUH"),
-                              {QStringLiteral("OKRUH"), QStringLiteral("OS"), QStringLiteral("Cestmistr")},
-                              {60, 40, 160},
-                              10,
-                              0,
-                              true};
-    cs[12].visible = false;
-    cs[12].readOnly = true;
+    for (const ColumnSpec &spec : specs) {
+        const QString field = QString::fromLatin1(spec.field);
+        if (!zavady.findField(field))
+            continue;
+        GridColumn c;
+        c.field = field;
+        c.caption = spec.caption;
+        c.alignment = spec.alignment;
+        // Columns with summaries are wide enough for the label beside the value.
+        if (field == QLatin1String("CISLO")) {
+            c.width = 110;
+            c.footer = {SummaryKind::Count, QStringLiteral("###0")};
+            c.groupFooter = {SummaryKind::Count, QStringLiteral("###0")};
+        } else if (field == QLatin1String("KM")) {
+            c.width = 150;
+            c.footer = {SummaryKind::Sum, QStringLiteral("0.0")};
+            c.groupFooter = {SummaryKind::Sum, QStringLiteral("0.0")};
+        } else if (field == QLatin1String("PORADI")) {
+            c.width = 120;
+            c.footer = {SummaryKind::Average, QStringLiteral("###0")};
+            c.groupFooter = {SummaryKind::Average, QStringLiteral("###0")};
+        } else if (field == QLatin1String("DATUM")) {
+            c.width = 130;
+            c.footer = {SummaryKind::Max, {}};
+            c.groupFooter = {SummaryKind::Max, {}};
+        } else if (field == QLatin1String("DRUH") && druh) {
+            c.lookup = LookupList{druh, field, {field, QStringLiteral("Popis")}, {60, 220}, 10, 300, false};
+        } else if (field == QLatin1String("OKRUH") && okruh) {
+            c.lookup = LookupList{
+                okruh, field, {field, QStringLiteral("OS"), QStringLiteral("CESTMISTR")}, {60, 40, 160}, 10,
+                0,     true};
+        } else if (field == QLatin1String("IN")) {
+            // The record number is the engine's own: hidden, and shown in aqua where it is shown.
+            c.visible = false;
+            c.readOnly = true;
+            c.styleName = StyleRepository::Aqua;
+        }
+        cs << c;
+    }
     return cs;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// A code table for a lookup list, open; null when the register lacks it or one of its fields.
+std::unique_ptr<Table> openLookup(Session &session, const QString &table, const QString &order,
+                                  const QStringList &fields)
 {
-    QApplication app(argc, argv);
+    try {
+        if (!session.database(DataAlias).hasTable(table))
+            return {};
+        auto t = std::make_unique<Table>(session, DataAlias, table);
+        t->setIndexFieldNames(order);
+        t->open();
+        for (const QString &f : fields)
+            if (!t->findField(f))
+                return {};
+        return t;
+    } catch (const EngineError &e) {
+        qWarning("%s", qUtf8Printable(e.message()));
+        return {};
+    }
+}
+
+// Opens the first outer group and its smallest inner group, and brings their footers, one under the
+// other, into sight.
+void openNestedGroups(DataGrid &grid)
+{
+    const GroupLayout &layout = grid.model()->layout();
+    if (layout.topNodes().isEmpty())
+        return;
+    const int top = layout.topNodes().first();
+    grid.setGroupExpanded(top, true);
+    const QList<int> children = layout.node(top).children;
+    if (children.isEmpty())
+        return;
+    const int smallest = *std::min_element(children.begin(), children.end(), [&](int a, int b) {
+        return layout.node(a).rows < layout.node(b).rows;
+    });
+    grid.setGroupExpanded(smallest, true);
+    DataSetModel *model = grid.model();
+    for (int r = model->rowCount() - 1; r >= 0; --r) {
+        if (model->rowKind(r) == DataSetModel::RowKind::GroupFooter &&
+            model->data(model->index(r, 0), DataSetModel::GroupNodeRole).toInt() == top) {
+            grid.view()->scrollTo(model->index(r, grid.firstVisibleColumn()),
+                                  QAbstractItemView::PositionAtBottom);
+            break;
+        }
+    }
+}
+
+int run(GuardedApplication &app)
+{
     QApplication::setApplicationDisplayName(QStringLiteral("Lerk - ukázka mřížky"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     installCzechTranslations();
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("rows"), QStringLiteral("Počet vygenerovaných závad."),
+    parser.addOption({QStringLiteral("rows"), QStringLiteral("Přibližný počet závad vygenerované ukázky."),
                       QStringLiteral("n"), QStringLiteral("5000")});
-    parser.addOption(
-        {QStringLiteral("dir"), QStringLiteral("Složka s daty (jinak dočasná)."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("dir"),
+                      QStringLiteral("Datový adresář evidence; bez evidence se do něj vygeneruje ukázka."),
+                      QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("config"),
+                      QStringLiteral("Adresář konfigurace aliasů (jako u lerk-tool); ukáže evidenci aliasu "
+                                     "DevaReru."),
+                      QStringLiteral("dir")});
     parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Uloží obrázek okna a skončí."),
                       QStringLiteral("file")});
-    parser.addOption({QStringLiteral("scene"),
-                      QStringLiteral("group, filter, edit, menu, filtermenu, filterdate, dialog, chooser"),
-                      QStringLiteral("name")});
+    parser.addOption(
+        {QStringLiteral("scene"),
+         QStringLiteral("group, groups, filter, last, edit, menu, filtermenu, filterdate, dialog, chooser, "
+                        "groupmenu, boxmenu"),
+         QStringLiteral("name")});
     parser.process(app);
+    const QString shot = parser.value(QStringLiteral("screenshot"));
+    app.quiet = !shot.isEmpty();
+    auto fail = [&](const QString &message) {
+        qCritical("%s", qUtf8Printable(message));
+        if (shot.isEmpty())
+            QMessageBox::critical(nullptr, applicationTitle(), message);
+        return 1;
+    };
 
+    // The alias configuration is lerk-tool's when one is named; otherwise one of our own, out of the way.
     QTemporaryDir temp;
-    const QString dir =
-        parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) : temp.path();
-    QDir().mkpath(dir);
-    Session session(dir);
-    session.aliases().add(QStringLiteral("DevaReru"), QStringLiteral("SQLITE"),
-                          {QStringLiteral("PATH=") + dir});
-    Database &db = session.database(QStringLiteral("DevaReru"), Database::OpenMode::CreateIfMissing);
+    const bool configured = parser.isSet(QStringLiteral("config"));
+    Session session(configured ? parser.value(QStringLiteral("config"))
+                               : temp.filePath(QStringLiteral("config")));
+    if (!configured) {
+        const QString dir = parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir"))
+                                                                : temp.filePath(QStringLiteral("data"));
+        QDir().mkpath(dir);
+        QDir().mkpath(temp.filePath(QStringLiteral("local")));
+        session.aliases().add(DataAlias, QStringLiteral("SQLITE"), {QStringLiteral("PATH=") + dir});
+        session.aliases().add(LocalAlias, QStringLiteral("SQLITE"),
+                              {QStringLiteral("PATH=") + temp.filePath(QStringLiteral("local"))});
+    }
     QElapsedTimer clock;
     clock.start();
-    createExampleTables(db, parser.value(QStringLiteral("rows")).toInt());
+    if (const QString missing =
+            prepareExampleData(session, parser.value(QStringLiteral("rows")).toInt(), !configured);
+        !missing.isEmpty())
+        return fail(missing);
     qInfo("data ready in %lld ms", clock.restart());
 
-    Table druh(session, QStringLiteral("DevaReru"), QStringLiteral("Ciszav"));
-    druh.setIndexFieldNames(QStringLiteral("DRUH"));
-    druh.open();
-    Table okruh(session, QStringLiteral("DevaReru"), QStringLiteral("Okruh"));
-    okruh.setIndexFieldNames(QStringLiteral("OKRUH"));
-    okruh.open();
-    Table zavady(session, QStringLiteral("DevaReru"), QStringLiteral("Zavady"));
-    zavady.setIndexName(QStringLiteral("Klic"));
+    std::unique_ptr<Table> druh = openLookup(session, QStringLiteral("Ciszav"), QStringLiteral("DRUH"),
+                                             {QStringLiteral("DRUH"), QStringLiteral("Popis")});
+    std::unique_ptr<Table> okruh =
+        openLookup(session, QStringLiteral("Okruh"), QStringLiteral("OKRUH"),
+                   {QStringLiteral("OKRUH"), QStringLiteral("OS"), QStringLiteral("CESTMISTR")});
+    Table zavady(session, DataAlias, QStringLiteral("Zavady"));
+    try {
+        // Ordered by the record number, which every register has: no named index is assumed.
+        zavady.open();
+        if (zavady.findField(QStringLiteral("IN")))
+            zavady.setIndexFieldNames(QStringLiteral("IN"));
+    } catch (const EngineError &e) {
+        return fail(e.message());
+    }
+    qInfo("table opened in %lld ms", clock.restart());
 
     QWidget window;
     window.setObjectName(QStringLiteral("TPZavadyForm"));
@@ -149,33 +297,26 @@ int main(int argc, char **argv)
     grid->setObjectName(QStringLiteral("cxGrid1"));
     grid->setUi(&ui);
     grid->setOddRowStyle(StyleRepository::ZelenoCerna);
-    grid->setColumns(defectColumns(druh, okruh));
+    grid->setColumns(defectColumns(zavady, druh.get(), okruh.get()));
     grid->setGroupByBoxVisible(true);
     grid->setFooterVisible(true);
     grid->setConfirmDelete(true);
     layout->addWidget(grid, 1);
 
-    clock.restart();
-    zavady.open();
-    qInfo("table opened in %lld ms", clock.elapsed());
     grid->setDataSet(&zavady);
     grid->setNewItemRow(true, QStringLiteral("Nový záznam - závada"));
     const int kmColumn = grid->columnOf(QStringLiteral("KM"));
     const StyleRepository styles;
     const CellStyle longDefect = styles.style(StyleRepository::CxStyle61);
-    grid->setColumns([&] {
-        // The record number is the engine's own: shown in aqua, as the windows show computed columns.
-        QList<GridColumn> columns = grid->model()->columns();
-        columns[grid->columnOf(QStringLiteral("IN"))].styleName = StyleRepository::Aqua;
-        return columns;
-    }());
-    grid->setCellStyleCallback([&zavady, kmColumn, longDefect](int row, int column) {
-        // Defects longer than 39 km stand out.
-        if (column == kmColumn &&
-            zavady.valueAt(row, zavady.fieldByName(QStringLiteral("KM")).index()).toDouble() >= 39.0)
-            return longDefect;
-        return CellStyle();
-    });
+    if (Field *km = zavady.findField(QStringLiteral("KM"))) {
+        const int kmIndex = km->index();
+        grid->setCellStyleCallback([&zavady, kmColumn, kmIndex, longDefect](int row, int column) {
+            // Defects longer than 39 km stand out.
+            if (column == kmColumn && zavady.valueAt(row, kmIndex).toDouble() >= 39.0)
+                return longDefect;
+            return CellStyle();
+        });
+    }
     navigator->setDataSet(&zavady);
     status->setDataSet(&zavady);
     QObject::connect(navigator, &DBNavigator::clicked, grid, [grid] { grid->setFocus(); });
@@ -197,29 +338,37 @@ int main(int argc, char **argv)
     qInfo("grid shown in %lld ms over %d rows", clock.elapsed(), zavady.recordCount());
     grid->setFocus();
 
-    const QString shot = parser.value(QStringLiteral("screenshot"));
     if (shot.isEmpty())
         return app.exec();
 
     const QString scene = parser.value(QStringLiteral("scene"));
-    auto grabLater = [&](QWidget *target, int delay) {
-        QTimer::singleShot(delay, &app, [&, target] {
-            target->grab().save(shot);
-            QApplication::quit();
-        });
-    };
+    auto has = [&](const char *field) { return grid->columnOf(QString::fromLatin1(field)) >= 0; };
     clock.restart();
-    if (scene == QLatin1String("group") || scene == QLatin1String("menu")) {
+    if ((scene == QLatin1String("group") || scene == QLatin1String("menu")) && has("OKRUH")) {
         grid->groupBy(QStringLiteral("OKRUH"));
         qInfo("grouped in %lld ms", clock.restart());
-        grid->setGroupFooterSummary(kmColumn, {SummaryKind::Sum, QStringLiteral("0.0")});
         grid->setGroupFootersVisible(true);
         grid->collapseAll();
         QApplication::processEvents();
         grid->setGroupExpanded(
             grid->model()->data(grid->model()->index(3, 0), DataSetModel::GroupNodeRole).toInt(), true);
     }
-    if (scene == QLatin1String("filter")) {
+    if ((scene == QLatin1String("groups") || scene == QLatin1String("groupmenu") ||
+         scene == QLatin1String("boxmenu")) &&
+        has("OS") && has("OKRUH")) {
+        // Two levels, their footers one under the other, and a sort of two keys in the header.
+        grid->groupBy(QStringLiteral("OS"));
+        grid->groupBy(QStringLiteral("OKRUH"));
+        if (has("DATUM") && has("KM"))
+            grid->setSortKeys({SortKey{QStringLiteral("DATUM"), true}, SortKey{QStringLiteral("KM"), false}});
+        qInfo("grouped in %lld ms", clock.restart());
+        grid->setGroupFootersVisible(true);
+        grid->collapseAll();
+        QApplication::processEvents();
+        openNestedGroups(*grid);
+        QApplication::processEvents();
+    }
+    if (scene == QLatin1String("filter") && has("ZAVADA") && has("DATUM")) {
         ColumnFilter f = grid->columnFilterFor(grid->columnOf(QStringLiteral("ZAVADA")));
         f.conditions = {FilterCondition{FilterOperator::Contains, QStringLiteral("výtluk"), {}, {}}};
         grid->setColumnFilter(f);
@@ -233,7 +382,7 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         qInfo("last row shown in %lld ms", clock.restart());
     }
-    if (scene == QLatin1String("edit")) {
+    if (scene == QLatin1String("edit") && has("CISLO") && has("DATUM") && has("DRUH")) {
         grid->setCurrentCell(0, grid->columnOf(QStringLiteral("CISLO")));
         grid->beginEdit(grid->model()->index(0, grid->columnOf(QStringLiteral("CISLO"))));
         zavady.fieldByName(QStringLiteral("CISLO")).setValue(QStringLiteral("777"));
@@ -244,25 +393,39 @@ int main(int argc, char **argv)
     }
     if (scene == QLatin1String("menu") || scene == QLatin1String("filtermenu") ||
         scene == QLatin1String("filterdate") || scene == QLatin1String("dialog") ||
-        scene == QLatin1String("chooser")) {
+        scene == QLatin1String("chooser") || scene == QLatin1String("groupmenu") ||
+        scene == QLatin1String("boxmenu")) {
         // The popup or dialog runs its own loop; it is photographed over the window and closed.
         QTimer::singleShot(50, &app, [&] {
-            const int c = grid->columnOf(QStringLiteral("DATUM"));
-            if (scene == QLatin1String("menu"))
+            const int c = std::max(0, grid->columnOf(QStringLiteral("DATUM")));
+            if (scene == QLatin1String("menu")) {
                 grid->showColumnMenu(c, grid->mapToGlobal(QPoint(300, 60)));
-            else if (scene == QLatin1String("filtermenu"))
-                grid->showFilterMenu(grid->columnOf(QStringLiteral("OKRUH")),
+            } else if (scene == QLatin1String("filtermenu")) {
+                grid->showFilterMenu(std::max(0, grid->columnOf(QStringLiteral("OKRUH"))),
                                      grid->mapToGlobal(QPoint(320, 60)));
-            else if (scene == QLatin1String("filterdate")) {
+            } else if (scene == QLatin1String("filterdate")) {
                 clock.restart();
                 grid->showFilterMenu(
                     c, grid->header()->mapToGlobal(
                            QPoint(grid->header()->sectionViewportPosition(c), grid->header()->height())));
                 qInfo("filter list of %s opened in %lld ms", "DATUM", clock.restart());
-            } else if (scene == QLatin1String("dialog"))
+            } else if (scene == QLatin1String("dialog")) {
                 grid->showCustomFilter(c);
-            else
+            } else if (scene == QLatin1String("groupmenu")) {
+                // On the first group footer, as a right click there opens it.
+                for (int r = 0; r < grid->model()->rowCount(); ++r) {
+                    if (grid->model()->rowKind(r) != DataSetModel::RowKind::GroupFooter)
+                        continue;
+                    const int km = std::max(0, grid->columnOf(QStringLiteral("KM")));
+                    const QRect cell = grid->view()->visualRect(grid->model()->index(r, km));
+                    grid->showGroupSummaryMenu(km, grid->view()->viewport()->mapToGlobal(cell.center()));
+                    break;
+                }
+            } else if (scene == QLatin1String("boxmenu")) {
+                grid->showGroupBoxMenu(grid->groupByBox()->mapToGlobal(QPoint(200, 20)));
+            } else {
                 grid->showFieldChooser();
+            }
         });
         QTimer::singleShot(400, &app, [&] {
             QWidget *popup = QApplication::activePopupWidget();
@@ -280,6 +443,29 @@ int main(int argc, char **argv)
         });
         return app.exec();
     }
-    grabLater(&window, 200);
+    QTimer::singleShot(200, &app, [&] {
+        window.grab().save(shot);
+        QApplication::quit();
+    });
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    GuardedApplication app(argc, argv);
+    // What the window's own start throws is told as what a slot throws later, and ends the run.
+    QString message;
+    try {
+        return run(app);
+    } catch (const EngineError &e) {
+        message = e.message();
+    } catch (const std::exception &e) {
+        message = QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what()));
+    }
+    qCritical("%s", qUtf8Printable(message));
+    if (!app.quiet)
+        QMessageBox::critical(nullptr, applicationTitle(), message);
+    return 1;
 }

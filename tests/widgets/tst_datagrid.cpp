@@ -373,7 +373,8 @@ void tst_DataGrid::grouping()
     for (int r = 0; r < model->rowCount(); ++r)
         if (model->rowKind(r) == DataSetModel::RowKind::GroupFooter)
             footers << model->data(model->index(r, kmColumn)).toString();
-    QCOMPARE(footers, (QStringList{"10,50", "0,50", "11,00", "3,25", "4,00", "7,25"}));
+    QCOMPARE(footers, (QStringList{"Součet: 10,50", "Součet: 0,50", "Součet: 11,00", "Součet: 3,25",
+                                   "Součet: 4,00", "Součet: 7,25"}));
 
     m_grid->ungroup(QStringLiteral("OKRUH"));
     m_grid->ungroup(QStringLiteral("SILNICE"));
@@ -426,10 +427,10 @@ void tst_DataGrid::footerSums()
                              Summary{SummaryKind::Average, QStringLiteral("0.00")});
     m_grid->setFooterSummary(m_grid->columnOf(QStringLiteral("DATUM")), Summary{SummaryKind::Max, {}});
     QCoreApplication::processEvents();
-    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("KM"))), QStringLiteral("18"));
-    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("CISLO"))), QStringLiteral("6"));
-    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("PORADI"))), QStringLiteral("1,67"));
-    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("DATUM"))), QStringLiteral("4.5.2008"));
+    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("KM"))), QStringLiteral("Součet: 18"));
+    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("CISLO"))), QStringLiteral("Počet: 6"));
+    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("PORADI"))), QStringLiteral("Průměr: 1,67"));
+    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("DATUM"))), QStringLiteral("Max: 4.5.2008"));
     if (!viewTable)
         return;
 
@@ -438,13 +439,13 @@ void tst_DataGrid::footerSums()
     f.conditions = {FilterCondition{FilterOperator::Equal, QStringLiteral("0201"), {}, {}}};
     m_grid->setColumnFilter(f);
     QCoreApplication::processEvents();
-    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("KM"))), QStringLiteral("7"));
+    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("KM"))), QStringLiteral("Součet: 7"));
     m_table->first();
     m_table->edit();
     m_table->fieldByName(QStringLiteral("KM")).setValue(10.0);
     m_table->post();
     QCoreApplication::processEvents();
-    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("KM"))), QStringLiteral("14"));
+    QCOMPARE(m_grid->footerText(m_grid->columnOf(QStringLiteral("KM"))), QStringLiteral("Součet: 14"));
 }
 
 void tst_DataGrid::gridFilterOnTopOfTableFilter()
