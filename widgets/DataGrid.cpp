@@ -52,8 +52,7 @@ private:
 
 } // namespace
 
-template <typename F>
-void DataGrid::guarded(F &&f)
+template <typename F> void DataGrid::guarded(F &&f)
 {
     try {
         f();
@@ -170,7 +169,8 @@ DataGrid::DataGrid(QWidget *parent)
     });
     connect(m_filterPanel, &FilterPanel::activeToggled, this,
             [this](bool active) { guarded([&] { setFilterActive(active); }); });
-    connect(m_filterPanel, &FilterPanel::clearRequested, this, [this] { guarded([this] { clearFilter(); }); });
+    connect(m_filterPanel, &FilterPanel::clearRequested, this,
+            [this] { guarded([this] { clearFilter(); }); });
     connect(m_filterPanel, &FilterPanel::customizeRequested, this, [this] {
         guarded([this] {
             const int c = m_filter.isEmpty() ? currentColumn() : columnOf(m_filter.columns().first().field);
@@ -309,7 +309,8 @@ void DataGrid::bindSignals()
                 m_model->refreshRow(m_model->rowOfDataSetRow(m_dataSet->currentRow()));
         });
     });
-    m_connections << connect(ds, &DataSet::stateChanged, this, [this] { guarded([this] { stateChanged(); }); });
+    m_connections << connect(ds, &DataSet::stateChanged, this,
+                             [this] { guarded([this] { stateChanged(); }); });
     m_connections << connect(ds, &DataSet::afterPost, this, [this] { scheduleSummaries(); });
 }
 

@@ -168,8 +168,7 @@ private:
     // Esc outside an editor: the row's changes are dropped.
     void cancelRow();
     // Runs an entry point of the grid; an error it throws is shown, never passed on to Qt.
-    template <typename F>
-    void guarded(F &&f);
+    template <typename F> void guarded(F &&f);
     void refreshFooter();
     void scheduleSummaries();
     void syncFromDataSet();

@@ -433,14 +433,14 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         if (kind == RowKind::NewItem)
             m_newRowEdited = true;
     } catch (const EngineError &e) {
+        // The row is not refreshed: that would put the stored value back into the open editor, and the
+        // refused text stays there to be corrected.
         if (!e.isSilent() && onError)
             onError(e.message());
-        refreshRow(row);
         return false;
     } catch (const std::exception &e) {
         if (onError)
             onError(QString::fromLocal8Bit(e.what()));
-        refreshRow(row);
         return false;
     }
     refreshRow(row);

@@ -117,6 +117,9 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
 
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
+    // Rows repainted while a value is being stored leave the text being stored alone.
+    if (m_committing && editor == m_editor)
+        return;
     const QVariant value = index.data(DataSetModel::FieldValueRole);
     if (auto *date = qobject_cast<DateEdit *>(editor)) {
         date->setDate(value.toDate());

@@ -193,6 +193,11 @@ void GridView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+    // On the first record, what stands above it (the new-item row, its group headings) shows too.
+    if ((event->key() == Qt::Key_PageUp ||
+         (event->key() == Qt::Key_Home && (event->modifiers() & Qt::ControlModifier))) &&
+        currentIndex().isValid() && currentIndex().row() == firstRecordRow())
+        scrollToTop();
 }
 
 void GridView::mousePressEvent(QMouseEvent *event)

@@ -43,8 +43,9 @@ void fillDefects(Database &db)
                              i % 11,
                              false};
     insertRows(db, QStringLiteral("Zavady"),
-               {QStringLiteral("IN"), QStringLiteral("CISLO"), QStringLiteral("OKRUH"), QStringLiteral("SILNICE"),
-                QStringLiteral("ZAVADA"), QStringLiteral("PORADI"), QStringLiteral("ODSTRANENO")},
+               {QStringLiteral("IN"), QStringLiteral("CISLO"), QStringLiteral("OKRUH"),
+                QStringLiteral("SILNICE"), QStringLiteral("ZAVADA"), QStringLiteral("PORADI"),
+                QStringLiteral("ODSTRANENO")},
                rows);
 }
 
@@ -56,11 +57,11 @@ QString cellText(const QVariant &v)
 } // namespace
 
 // A failed comparison inside the helper ends the test: later steps would only repeat it.
-#define VERIFY_SCREEN(step)                                                                                \
-    do {                                                                                                   \
-        verifyScreen(step);                                                                                \
-        if (QTest::currentTestFailed())                                                                    \
-            return;                                                                                        \
+#define VERIFY_SCREEN(step)                                                                                  \
+    do {                                                                                                     \
+        verifyScreen(step);                                                                                  \
+        if (QTest::currentTestFailed())                                                                      \
+            return;                                                                                          \
     } while (false)
 
 class tst_GridSequence : public QObject
@@ -154,9 +155,10 @@ QList<QStringList> tst_GridSequence::expectedRows() const
     QStringList order = m_order;
     order << QStringLiteral("\"IN\"");
     QSqlQuery q(db);
-    const QString sql = QStringLiteral("SELECT \"IN\", CISLO, OKRUH, SILNICE, ZAVADA, PORADI FROM Zavady%1 ORDER BY %2")
-                            .arg(m_where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_where,
-                                 order.join(QStringLiteral(", ")));
+    const QString sql =
+        QStringLiteral("SELECT \"IN\", CISLO, OKRUH, SILNICE, ZAVADA, PORADI FROM Zavady%1 ORDER BY %2")
+            .arg(m_where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_where,
+                 order.join(QStringLiteral(", ")));
     if (!q.exec(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     QList<QStringList> rows;
@@ -203,7 +205,8 @@ void tst_GridSequence::verifyScreen(const char *step)
         if (kind == DataSetModel::RowKind::GroupHeader) {
             // The heading names the group of the records under it.
             QVERIFY2(ordinal < expected.size(), at.constData());
-            const QString heading = model->groupText(model->data(model->index(r, 0), DataSetModel::GroupNodeRole).toInt());
+            const QString heading =
+                model->groupText(model->data(model->index(r, 0), DataSetModel::GroupNodeRole).toInt());
             QVERIFY2(heading.contains(QStringLiteral(": ") + expected[ordinal][2] + QStringLiteral(" (")),
                      qPrintable(at + ": " + heading.toUtf8()));
             continue;
