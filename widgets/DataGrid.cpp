@@ -331,27 +331,25 @@ void DataGrid::rowsChanged()
 
 void DataGrid::stateChanged()
 {
-    {
-        if (!m_dataSet)
-            return;
-        if (m_model->hasNewItemRow())
-            m_model->refreshRow(0);
-        m_model->refreshRow(m_model->rowOfDataSetRow(m_dataSet->currentRow()));
-        m_view->verticalHeader()->viewport()->update();
-        m_view->viewport()->update();
+    if (!m_dataSet)
+        return;
+    if (m_model->hasNewItemRow())
+        m_model->refreshRow(0);
+    m_model->refreshRow(m_model->rowOfDataSetRow(m_dataSet->currentRow()));
+    m_view->verticalHeader()->viewport()->update();
+    m_view->viewport()->update();
+    if (m_syncing || !m_model->hasNewItemRow())
+        return;
+    const bool inserting = m_dataSet->state() == DataSetState::Insert;
+    if (inserting && m_view->currentIndex().row() != 0) {
         // A record inserted from elsewhere (the navigator) is typed into the new-item row.
-        if (m_dataSet->state() == DataSetState::Insert && m_model->hasNewItemRow() && !m_syncing &&
-            m_view->currentIndex().row() != 0) {
-            const bool had = m_syncing;
-            m_syncing = true;
-            m_view->setCurrentIndex(m_model->index(0, firstVisibleColumn()));
-            m_syncing = had;
-        }
+        m_model->setNewRowEdited(true); // whoever inserted it decides whether it is kept
+        FlagScope syncing(m_syncing);
+        m_view->setCurrentIndex(m_model->index(0, firstVisibleColumn()));
+    } else if (!inserting && m_view->currentIndex().row() == 0) {
         // A record no longer inserted (cancelled, or stored by the navigator) gives the focus back to
         // the current record: the new-item row is focused only while it holds a record.
-        if (m_dataSet->state() != DataSetState::Insert && !m_syncing && m_model->hasNewItemRow() &&
-            m_view->currentIndex().row() == 0)
-            syncFromDataSet();
+        syncFromDataSet();
     }
 }
 
@@ -562,6 +560,9 @@ bool DataGrid::beginEdit(const QModelIndex &index)
     } catch (const EngineError &e) {
         if (!e.isSilent())
             showError(e.message());
+        return false;
+    } catch (const std::exception &e) {
+        showError(QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())));
         return false;
     }
     return true;
@@ -1217,6 +1218,11 @@ bool DataGrid::deleteCurrentRecord()
         return false;
     if (m_dataSet->recordCount() == 0 && !m_model->isInserting())
         return false;
+    if (newRowIsEmpty()) {
+        // Nothing typed, nothing to ask about.
+        cancelRow();
+        return true;
+    }
     if (m_confirmDelete && !ui().question(GridTexts::DeleteRecordQuestion))
         return false;
     try {

@@ -84,7 +84,13 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         break;
     case EditorKind::Lookup: {
         auto *box = new LookupBox(parent);
-        box->setLookup(column.lookup);
+        try {
+            box->setLookup(column.lookup);
+        } catch (const EngineError &e) {
+            // The list could not be read: the code can still be typed, and the person is told why.
+            if (!e.isSilent() && m_model->onError)
+                m_model->onError(e.message());
+        }
         editor = box;
         break;
     }
