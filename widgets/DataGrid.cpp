@@ -107,6 +107,8 @@ DataGrid::DataGrid(QWidget *parent)
     m_view->leaveEditor = [this] { return m_delegate->commitOpenEditor(); };
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (current.isValid())
+                    m_focusColumn = current.column();
                 guarded([&] { onCurrentChanged(current, previous); });
             });
     connect(m_view, &GridView::enterPressed, this, [this] { guarded([this] { moveToNextCell(); }); });
@@ -375,8 +377,9 @@ void DataGrid::syncFromDataSet()
     }
     if (row < 0)
         return;
-    int column = currentColumn();
-    if (column < 0 || m_view->isColumnHidden(column))
+    // A reset of the rows forgets the focused cell; the column stays the one the person was in.
+    int column = currentColumn() >= 0 ? currentColumn() : m_focusColumn;
+    if (column < 0 || column >= columnCount() || m_view->isColumnHidden(column))
         column = firstVisibleColumn();
     FlagScope syncing(m_syncing);
     m_view->setCurrentIndex(m_model->index(row, column));

@@ -207,6 +207,7 @@ private:
     bool m_hasFocus = false;
     bool m_applyingView = false;
     bool m_groupsDirty = false;
+    int m_focusColumn = -1; // column of the last focused cell
     QTimer m_summaryTimer;
     QTimer m_searchTimer;
     QString m_search;

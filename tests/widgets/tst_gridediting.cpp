@@ -5,6 +5,7 @@
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
 #include "GridFixture.h"
+#include "GridHeader.h"
 #include "GridView.h"
 #include "ScriptedUi.h"
 
@@ -53,6 +54,7 @@ private slots:
     void keysTypedIntoCells();
     void ctrlHomeGoesToFirstRecord();
     void groupHeadingsStayInSight();
+    void headerClickKeepsFocusedCell();
 
 private:
     void show(int extraRows = 0);
@@ -404,6 +406,24 @@ void tst_GridEditing::groupHeadingsStayInSight()
     m_grid->ungroup(QStringLiteral("OKRUH"));
     QCOMPARE(m_table->fieldByName(QStringLiteral("IN")).asInteger(), 202);
     QVERIFY(inSight(view->currentIndex().row()));
+    verifyCounter();
+}
+
+void tst_GridEditing::headerClickKeepsFocusedCell()
+{
+    show(60);
+    GridView *view = m_grid->view();
+    m_grid->setCurrentCell(5, column("ZAVADA")); // IN 105
+    GridHeader *header = m_grid->header();
+    const int section = column("SILNICE");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_grid->sortKeys().value(0).field, QStringLiteral("SILNICE"));
+    // The same record, in the same column, where the sort put it.
+    QCOMPARE(m_grid->currentColumn(), column("ZAVADA"));
+    QCOMPARE(m_table->fieldByName(QStringLiteral("IN")).asInteger(), 105);
+    QCOMPARE(m_grid->model()->datasetRowAt(view->currentIndex().row()), m_table->currentRow());
     verifyCounter();
 }
 
