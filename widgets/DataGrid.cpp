@@ -441,9 +441,13 @@ void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &p
         // The focused new-item row holds a record being inserted, so that the counter and the
         // navigator speak of the row in focus; left untouched, it goes away silently.
         if (!m_readOnly && m_dataSet->canModify()) {
-            FlagScope syncing(m_syncing);
-            m_dataSet->append();
-            m_model->setNewRowEdited(false);
+            try {
+                startNewRow();
+            } catch (...) {
+                // No record to type into: the focus goes back to the current one, then the person is told.
+                syncFromDataSet();
+                throw;
+            }
         }
         return;
     }
@@ -481,6 +485,23 @@ void DataGrid::revertCurrent(const QModelIndex &previous)
     });
     FlagScope syncing(m_syncing);
     m_view->setCurrentIndex(m_model->index(row, std::max(0, column)));
+}
+
+void DataGrid::startNewRow()
+{
+    FlagScope syncing(m_syncing);
+    try {
+        m_dataSet->append();
+    } catch (...) {
+        // The dataset stays in insert when its new-record handler fails: the half-started record goes.
+        try {
+            if (m_dataSet->state() == DataSetState::Insert)
+                m_dataSet->cancel();
+        } catch (...) {
+        }
+        throw;
+    }
+    m_model->setNewRowEdited(false);
 }
 
 bool DataGrid::newRowIsEmpty()
@@ -541,8 +562,7 @@ bool DataGrid::beginEdit(const QModelIndex &index)
             if (!m_model->isInserting()) {
                 if (m_dataSet->isEditing())
                     m_dataSet->post();
-                m_dataSet->append();
-                m_model->setNewRowEdited(false);
+                startNewRow();
             }
             return true;
         }
@@ -584,6 +604,10 @@ bool DataGrid::postEdits(bool follow)
     } catch (const EngineError &e) {
         if (!e.isSilent())
             showError(e.message());
+        m_view->viewport()->update();
+        return false;
+    } catch (const std::exception &e) {
+        showError(QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())));
         m_view->viewport()->update();
         return false;
     }

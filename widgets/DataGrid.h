@@ -165,6 +165,8 @@ private:
     // Stores the edited row before the focus leaves it; an untouched or emptied new row is dropped.
     bool finishRow();
     bool newRowIsEmpty();
+    // Starts the record of the new-item row; throws what the dataset throws, leaving no insert behind.
+    void startNewRow();
     // Esc outside an editor: the row's changes are dropped.
     void cancelRow();
     // Runs an entry point of the grid; an error it throws is shown, never passed on to Qt.

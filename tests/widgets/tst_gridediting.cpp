@@ -55,6 +55,8 @@ private slots:
     void ctrlHomeGoesToFirstRecord();
     void groupHeadingsStayInSight();
     void headerClickKeepsFocusedCell();
+    void failuresAreShown_data();
+    void failuresAreShown();
 
 private:
     void show(int extraRows = 0);
@@ -424,6 +426,53 @@ void tst_GridEditing::headerClickKeepsFocusedCell()
     QCOMPARE(m_grid->currentColumn(), column("ZAVADA"));
     QCOMPARE(m_table->fieldByName(QStringLiteral("IN")).asInteger(), 105);
     QCOMPARE(m_grid->model()->datasetRowAt(view->currentIndex().row()), m_table->currentRow());
+    verifyCounter();
+}
+
+void tst_GridEditing::failuresAreShown_data()
+{
+    QTest::addColumn<bool>("engineError"); // otherwise a std::exception
+    QTest::addColumn<bool>("newRow");      // fails when a new record starts, otherwise when one is stored
+    QTest::newRow("engine error storing") << true << false;
+    QTest::newRow("other exception storing") << false << false;
+    QTest::newRow("engine error starting a new row") << true << true;
+    QTest::newRow("other exception starting a new row") << false << true;
+}
+
+void tst_GridEditing::failuresAreShown()
+{
+    QFETCH(bool, engineError);
+    QFETCH(bool, newRow);
+    show();
+    const auto fail = [engineError](DataSet &) {
+        if (engineError)
+            throw EngineError(ErrorCode::General, QStringLiteral("Záznam nelze uložit."));
+        throw std::runtime_error("disk full");
+    };
+    if (newRow)
+        m_table->onNewRecord = fail;
+    else
+        m_table->beforePost = fail;
+    GridView *view = m_grid->view();
+    m_grid->setCurrentCell(2, column("SILNICE"));
+    if (newRow) {
+        // Up into the new-item row, which cannot start a record.
+        press(view, Qt::Key_Up);
+        press(view, Qt::Key_Up);
+        QCOMPARE(m_table->state(), DataSetState::Browse);
+        QCOMPARE(m_grid->model()->rowKind(view->currentIndex().row()), DataSetModel::RowKind::Data);
+    } else {
+        type(view, QStringLiteral("D1"));
+        press(view, Qt::Key_Return);
+        press(view, Qt::Key_Down); // leaving the row stores it, which fails
+        QCOMPARE(m_table->state(), DataSetState::Edit);
+        QCOMPARE(view->currentIndex().row(), 2);
+        QCOMPARE(cell(2, "SILNICE"), QStringLiteral("D1"));
+    }
+    const QStringList errors = m_ui.texts(QStringLiteral("error"));
+    QVERIFY2(!errors.isEmpty(), "the failure is told");
+    QVERIFY(errors.first().contains(engineError ? QStringLiteral("Záznam nelze uložit.")
+                                                : QStringLiteral("disk full")));
     verifyCounter();
 }
 
