@@ -90,7 +90,6 @@ private:
     QString m_connection;
     QString m_where;
     QStringList m_order;
-    bool m_grouped = false;
 };
 
 void tst_GridSequence::init()
@@ -100,7 +99,6 @@ void tst_GridSequence::init()
     m_ui = ScriptedUi();
     m_where.clear();
     m_order.clear();
-    m_grouped = false;
     m_connection = QStringLiteral("sequence-reader");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
