@@ -10,6 +10,7 @@
 #include "ScriptedUi.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -57,6 +58,7 @@ private slots:
     void headerClickKeepsFocusedCell();
     void failuresAreShown_data();
     void failuresAreShown();
+    void staleRowsShowNothingAndSettle();
 
 private:
     void show(int extraRows = 0);
@@ -474,6 +476,31 @@ void tst_GridEditing::failuresAreShown()
     QVERIFY(errors.first().contains(engineError ? QStringLiteral("Záznam nelze uložit.")
                                                 : QStringLiteral("disk full")));
     verifyCounter();
+}
+
+void tst_GridEditing::staleRowsShowNothingAndSettle()
+{
+    show();
+    insertRows(m_fx->deva(), QStringLiteral("Zavady"), {QStringLiteral("IN"), QStringLiteral("ZAVADA")},
+               {{100, QStringLiteral("nová")}});
+    {
+        // The rows change without the grid being told.
+        const QSignalBlocker quiet(m_table.get());
+        m_table->refresh();
+    }
+    DataSetModel *model = m_grid->model();
+    QVERIFY(model->isStale());
+    // Row numbers may name other records now: nothing is shown, nothing is taken.
+    QCOMPARE(cell(1, "IN"), QString());
+    QVERIFY(!model->setData(model->index(1, column("ZAVADA")), QStringLiteral("x")));
+    QCOMPARE(m_table->state(), DataSetState::Browse);
+    QCoreApplication::processEvents();
+    QVERIFY(!model->isStale());
+    QCOMPARE(model->rowCount(), 1 + 7);
+    QCOMPARE(cell(1, "IN"), QStringLiteral("100"));
+    QCOMPARE(m_grid->view()->verticalHeader()->count(), 1 + 7);
+    // The focus is on the current record (the counter, told nothing either, is not asked).
+    QCOMPARE(model->datasetRowAt(m_grid->view()->currentIndex().row()), m_table->currentRow());
 }
 
 QTEST_MAIN(tst_GridEditing)

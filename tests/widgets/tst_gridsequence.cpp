@@ -360,6 +360,21 @@ void tst_GridSequence::everyStepShowsTheFile()
     }
     QTest::mouseClick(m_navigator->button(DBNavigator::Refresh), Qt::LeftButton);
     VERIFY_SCREEN("another program's record and a refresh");
+
+    // Another program deletes the focused record.
+    const int focusedIn = m_table->fieldByName(QStringLiteral("IN")).asInteger();
+    {
+        Session other(m_fx->path(QStringLiteral("config")));
+        other.aliases().add(QStringLiteral("DevaReru"), QStringLiteral("SQLITE"),
+                            {QStringLiteral("PATH=") + m_fx->path(QStringLiteral("devareru"))});
+        Table t(other, QStringLiteral("DevaReru"), QStringLiteral("Zavady"));
+        t.open();
+        QVERIFY(t.locate(QStringLiteral("IN"), {focusedIn}));
+        t.deleteRecord();
+    }
+    QTest::mouseClick(m_navigator->button(DBNavigator::Refresh), Qt::LeftButton);
+    VERIFY_SCREEN("another program deleting the focused record and a refresh");
+    QVERIFY(m_table->fieldByName(QStringLiteral("IN")).asInteger() != focusedIn);
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     VERIFY_SCREEN("Ctrl+Home");
     QVERIFY(m_ui.texts(QStringLiteral("error")).isEmpty());
