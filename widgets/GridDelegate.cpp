@@ -163,8 +163,15 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
         return;
     }
     if (auto *box = qobject_cast<LookupBox *>(editor)) {
-        if (const auto key = box->key())
+        if (const auto key = box->key()) {
             store(*key);
+        } else {
+            // A code the list does not know is refused like any other value, not dropped unseen.
+            m_stored = false;
+            if (m_model->onError)
+                m_model->onError(
+                    QStringLiteral("Hodnota „%1“ není v seznamu.").arg(box->currentText().trimmed()));
+        }
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) {

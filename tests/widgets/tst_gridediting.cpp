@@ -10,6 +10,7 @@
 #include "ScriptedUi.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -59,6 +60,7 @@ private slots:
     void failuresAreShown_data();
     void failuresAreShown();
     void staleRowsShowNothingAndSettle();
+    void unknownLookupCodeKeepsEditor();
 
 private:
     void show(int extraRows = 0);
@@ -501,6 +503,40 @@ void tst_GridEditing::staleRowsShowNothingAndSettle()
     QCOMPARE(m_grid->view()->verticalHeader()->count(), 1 + 7);
     // The focus is on the current record (the counter, told nothing either, is not asked).
     QCOMPARE(model->datasetRowAt(m_grid->view()->currentIndex().row()), m_table->currentRow());
+}
+
+void tst_GridEditing::unknownLookupCodeKeepsEditor()
+{
+    auto os = m_fx->open(QStringLiteral("Os"), QStringLiteral("OS"));
+    show();
+    QList<GridColumn> columns = m_grid->model()->columns();
+    GridColumn lookup;
+    lookup.field = QStringLiteral("OS");
+    lookup.lookup = LookupList{
+        os.get(), QStringLiteral("OS"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")}, {}, 10, 0,
+        false};
+    columns << lookup;
+    m_grid->setColumns(columns);
+    GridView *view = m_grid->view();
+    m_grid->setCurrentCell(1, column("OS")); // IN 101, district 01
+    type(view, QStringLiteral("07"));
+    auto *box = qobject_cast<QComboBox *>(QApplication::focusWidget());
+    QVERIFY(box && box->lineEdit());
+    QLineEdit *edit = box->lineEdit();
+    QCOMPARE(edit->text(), QStringLiteral("07"));
+    press(view, Qt::Key_Return);
+    QCOMPARE(m_ui.texts(QStringLiteral("error")),
+             QStringList{QStringLiteral("Hodnota „07“ není v seznamu.")});
+    QCOMPARE(QApplication::focusWidget(), box);
+    QCOMPARE(edit->text(), QStringLiteral("07"));
+    QCOMPARE(view->currentIndex(), m_grid->model()->index(1, column("OS")));
+
+    edit->selectAll();
+    type(view, QStringLiteral("02"));
+    press(view, Qt::Key_Return);
+    press(view, Qt::Key_Down);
+    QCOMPARE(stored(101, "OS").toString(), QStringLiteral("02"));
+    QCOMPARE(m_ui.texts(QStringLiteral("error")).size(), 1);
 }
 
 QTEST_MAIN(tst_GridEditing)
