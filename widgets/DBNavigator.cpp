@@ -180,6 +180,13 @@ void DBNavigator::click(Button which)
                 else
                     QtUi(this).error(e.message());
             }
+        } catch (const std::exception &e) {
+            const QString message =
+                QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what()));
+            if (m_ui)
+                m_ui->error(message);
+            else
+                QtUi(this).error(message);
         }
     }
     updateButtons();

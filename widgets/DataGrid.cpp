@@ -16,6 +16,7 @@
 #include "Value.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QLoggingCategory>
 #include <QScrollBar>
@@ -24,6 +25,44 @@
 Q_LOGGING_CATEGORY(lcGrid, "lerk.grid")
 
 namespace lerk {
+
+namespace {
+
+// The wait cursor while something slow runs, put back however it ends.
+struct BusyCursor
+{
+    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Sets a flag for a scope and puts its old value back.
+struct FlagScope
+{
+    FlagScope(bool &flag, bool value = true) : m_flag(flag), m_old(flag) { flag = value; }
+    ~FlagScope() { m_flag = m_old; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_old;
+};
+
+} // namespace
+
+template <typename F> void DataGrid::guarded(F &&f)
+{
+    try {
+        f();
+    } catch (const EngineError &e) {
+        if (!e.isSilent())
+            showError(e.message());
+    } catch (const std::exception &e) {
+        showError(QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
 
 DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent), m_model(new DataSetModel(this)), m_view(new GridView(this)),
@@ -52,93 +91,123 @@ DataGrid::DataGrid(QWidget *parent)
     m_summaryTimer.setSingleShot(true);
     m_summaryTimer.setInterval(0);
     connect(&m_summaryTimer, &QTimer::timeout, this, [this] {
-        if (m_groupsDirty)
-            rebuildGroups();
-        refreshFooter();
+        guarded([this] {
+            if (m_groupsDirty)
+                rebuildGroups();
+            refreshFooter();
+        });
     });
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(1500);
     connect(&m_searchTimer, &QTimer::timeout, this, [this] { m_search.clear(); });
 
     m_model->onError = [this](const QString &message) { showError(message); };
+    m_model->onStale = [this] { rowsChanged(); };
     m_view->beginEdit = [this](const QModelIndex &index) { return beginEdit(index); };
+    m_view->leaveEditor = [this] { return m_delegate->commitOpenEditor(); };
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &DataGrid::onCurrentChanged);
-    connect(m_view, &GridView::enterPressed, this, &DataGrid::moveToNextCell);
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (current.isValid())
+                    m_focusColumn = current.column();
+                guarded([&] { onCurrentChanged(current, previous); });
+            });
+    connect(m_view, &GridView::enterPressed, this, [this] { guarded([this] { moveToNextCell(); }); });
     connect(m_delegate, &GridDelegate::enterCommitted, this, [this] {
         // The editor is closed only after this returns; move once it is gone.
-        QTimer::singleShot(0, this, &DataGrid::moveToNextCell);
+        QTimer::singleShot(0, this, [this] { guarded([this] { moveToNextCell(); }); });
     });
-    connect(m_view, &GridView::deletePressed, this, [this] { deleteCurrentRecord(); });
+    connect(m_view, &GridView::escapePressed, this, [this] { guarded([this] { cancelRow(); }); });
+    connect(m_view, &GridView::deletePressed, this, [this] { guarded([this] { deleteCurrentRecord(); }); });
     connect(m_view, &GridView::groupToggled, this, [this](int row) {
-        const int node = m_model->data(m_model->index(row, 0), DataSetModel::GroupNodeRole).toInt();
-        if (node >= 0)
-            setGroupExpanded(node, !m_model->layout().node(node).expanded);
+        guarded([&] {
+            const int node = m_model->data(m_model->index(row, 0), DataSetModel::GroupNodeRole).toInt();
+            if (node >= 0)
+                setGroupExpanded(node, !m_model->layout().node(node).expanded);
+        });
     });
     connect(m_view, &GridView::searchTyped, this, [this](const QString &text) {
-        m_search += text;
-        m_searchTimer.start();
-        incrementalSearch(currentColumn(), m_search);
+        guarded([&] {
+            m_search += text;
+            m_searchTimer.start();
+            incrementalSearch(currentColumn(), m_search);
+        });
     });
     connect(m_header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint &pos) {
-        showColumnMenu(m_header->logicalIndexAt(pos), m_header->mapToGlobal(pos));
+        guarded([&] { showColumnMenu(m_header->logicalIndexAt(pos), m_header->mapToGlobal(pos)); });
     });
-    connect(m_header, &GridHeader::filterButtonClicked, this, &DataGrid::showFilterMenu);
+    connect(m_header, &GridHeader::filterButtonClicked, this,
+            [this](int section, const QPoint &pos) { guarded([&] { showFilterMenu(section, pos); }); });
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int section) {
-        if (!canSortAndFilter() || section < 0)
-            return;
-        const QString field = column(section).field;
-        if (m_header->clickModifiers() & Qt::ShiftModifier) {
-            // Shift adds the column as the next key, or turns round a key already there.
-            QList<SortKey> keys = m_sort;
-            auto it = std::find_if(keys.begin(), keys.end(), [&](const SortKey &k) {
-                return k.field.compare(field, Qt::CaseInsensitive) == 0;
-            });
-            if (it != keys.end())
-                it->descending = !it->descending;
-            else
-                keys << SortKey{field, false};
-            setSortKeys(keys);
-            return;
-        }
-        const bool descending = !m_sort.isEmpty() &&
-                                m_sort.first().field.compare(field, Qt::CaseInsensitive) == 0 &&
-                                !m_sort.first().descending;
-        setSortKeys({SortKey{field, descending}});
+        guarded([&] {
+            if (!canSortAndFilter() || section < 0)
+                return;
+            const QString field = column(section).field;
+            if (m_header->clickModifiers() & Qt::ShiftModifier) {
+                // Shift adds the column as the next key, or turns round a key already there.
+                QList<SortKey> keys = m_sort;
+                auto it = std::find_if(keys.begin(), keys.end(), [&](const SortKey &k) {
+                    return k.field.compare(field, Qt::CaseInsensitive) == 0;
+                });
+                if (it != keys.end())
+                    it->descending = !it->descending;
+                else
+                    keys << SortKey{field, false};
+                setSortKeys(keys);
+                return;
+            }
+            const bool descending = !m_sort.isEmpty() &&
+                                    m_sort.first().field.compare(field, Qt::CaseInsensitive) == 0 &&
+                                    !m_sort.first().descending;
+            setSortKeys({SortKey{field, descending}});
+        });
     });
-    connect(m_footer, &GridFooter::menuRequested, this, &DataGrid::showSummaryMenu);
+    connect(m_footer, &GridFooter::menuRequested, this,
+            [this](int section, const QPoint &pos) { guarded([&] { showSummaryMenu(section, pos); }); });
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex index = m_view->indexAt(pos);
-        if (index.isValid() && m_model->rowKind(index.row()) == DataSetModel::RowKind::GroupFooter)
-            showGroupSummaryMenu(index.column(), m_view->viewport()->mapToGlobal(pos));
+        guarded([&] {
+            const QModelIndex index = m_view->indexAt(pos);
+            if (index.isValid() && m_model->rowKind(index.row()) == DataSetModel::RowKind::GroupFooter)
+                showGroupSummaryMenu(index.column(), m_view->viewport()->mapToGlobal(pos));
+        });
     });
     connect(m_groupBox, &GroupByBox::contextMenuAt, this,
-            [this](int, const QPoint &globalPos) { showGroupBoxMenu(globalPos); });
+            [this](int, const QPoint &globalPos) { guarded([&] { showGroupBoxMenu(globalPos); }); });
     connect(m_groupBox, &GroupByBox::columnDropped, this, [this](int section, int position) {
-        if (section >= 0 && section < columnCount())
-            groupBy(column(section).field, position);
+        guarded([&] {
+            if (section >= 0 && section < columnCount())
+                groupBy(column(section).field, position);
+        });
     });
     connect(m_groupBox, &GroupByBox::groupRemoved, this, [this](int index) {
-        if (index >= 0 && index < m_groups.size())
-            ungroup(m_groups[index].field);
+        guarded([&] {
+            if (index >= 0 && index < m_groups.size())
+                ungroup(m_groups[index].field);
+        });
     });
     connect(m_groupBox, &GroupByBox::groupClicked, this, [this](int index) {
-        if (index < 0 || index >= m_groups.size())
-            return;
-        QList<SortKey> groups = m_groups;
-        groups[index].descending = !groups[index].descending;
-        setGroupFields(groups);
+        guarded([&] {
+            if (index < 0 || index >= m_groups.size())
+                return;
+            QList<SortKey> groups = m_groups;
+            groups[index].descending = !groups[index].descending;
+            setGroupFields(groups);
+        });
     });
-    connect(m_filterPanel, &FilterPanel::activeToggled, this, &DataGrid::setFilterActive);
-    connect(m_filterPanel, &FilterPanel::clearRequested, this, &DataGrid::clearFilter);
+    connect(m_filterPanel, &FilterPanel::activeToggled, this,
+            [this](bool active) { guarded([&] { setFilterActive(active); }); });
+    connect(m_filterPanel, &FilterPanel::clearRequested, this,
+            [this] { guarded([this] { clearFilter(); }); });
     connect(m_filterPanel, &FilterPanel::customizeRequested, this, [this] {
-        const int c = m_filter.isEmpty() ? currentColumn() : columnOf(m_filter.columns().first().field);
-        showCustomFilter(c >= 0 ? c : 0);
+        guarded([this] {
+            const int c = m_filter.isEmpty() ? currentColumn() : columnOf(m_filter.columns().first().field);
+            showCustomFilter(c >= 0 ? c : 0);
+        });
     });
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
             qOverload<>(&QWidget::update));
-    connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *old, QWidget *now) { guarded([&] { onFocusChanged(old, now); }); });
     setStyleSheetName(StyleRepository::Ciselniky);
     updateFilterPanel();
     updateGroupBox();
@@ -241,62 +310,81 @@ void DataGrid::setDataSet(DataSet *dataSet)
 void DataGrid::bindSignals()
 {
     DataSet *ds = m_dataSet;
-    m_connections << connect(ds, &DataSet::rowsReset, this, [this] {
-        // A view being applied reopens the table; the grid settles once, when it is done.
-        if (m_applyingView)
-            return;
-        const bool had = m_syncing;
-        m_syncing = true;
-        m_model->resetRows();
-        if (m_model->layout().isGrouped() || !m_groups.isEmpty())
-            rebuildGroups();
-        m_syncing = had;
-        scheduleSummaries();
-        syncFromDataSet();
-    });
+    m_connections << connect(ds, &DataSet::rowsReset, this, [this] { guarded([this] { rowsChanged(); }); });
     m_connections << connect(ds, &DataSet::errorOccurred, this,
                              [this](const EngineError &e) { showError(e.message()); });
     m_connections << connect(ds, &DataSet::currentChanged, this, [this] {
-        if (!m_syncing)
-            syncFromDataSet();
-        m_view->verticalHeader()->viewport()->update();
+        guarded([this] {
+            if (!m_syncing)
+                syncFromDataSet();
+            m_view->verticalHeader()->viewport()->update();
+        });
     });
     m_connections << connect(ds, &DataSet::rowUpdated, this, [this](int row) {
-        m_model->refreshRow(m_model->rowOfDataSetRow(row));
-        // A record that kept its place may still have left its group or changed its totals.
-        m_groupsDirty = !m_groups.isEmpty();
-        scheduleSummaries();
+        guarded([&] {
+            m_model->refreshRow(m_model->rowOfDataSetRow(row));
+            // A record that kept its place may still have left its group or changed its totals.
+            m_groupsDirty = !m_groups.isEmpty();
+            scheduleSummaries();
+        });
     });
     m_connections << connect(ds, &DataSet::fieldChanged, this, [this] {
-        if (m_model->isInserting())
-            m_model->refreshRow(0);
-        else
-            m_model->refreshRow(m_model->rowOfDataSetRow(m_dataSet->currentRow()));
+        guarded([this] {
+            if (m_model->isInserting())
+                m_model->refreshRow(0);
+            else
+                m_model->refreshRow(m_model->rowOfDataSetRow(m_dataSet->currentRow()));
+        });
     });
-    m_connections << connect(ds, &DataSet::stateChanged, this, [this] {
-        if (!m_dataSet)
-            return;
-        if (m_model->hasNewItemRow())
-            m_model->refreshRow(0);
-        m_model->refreshRow(m_model->rowOfDataSetRow(m_dataSet->currentRow()));
-        m_view->verticalHeader()->viewport()->update();
-        m_view->viewport()->update();
-        // A record inserted from elsewhere (the navigator) is typed into the new-item row.
-        if (m_dataSet->state() == DataSetState::Insert && m_model->hasNewItemRow() && !m_syncing &&
-            m_view->currentIndex().row() != 0) {
-            const bool had = m_syncing;
-            m_syncing = true;
-            m_view->setCurrentIndex(m_model->index(0, firstVisibleColumn()));
-            m_syncing = had;
-        }
-    });
+    m_connections << connect(ds, &DataSet::stateChanged, this,
+                             [this] { guarded([this] { stateChanged(); }); });
     m_connections << connect(ds, &DataSet::afterPost, this, [this] { scheduleSummaries(); });
+}
+
+void DataGrid::rowsChanged()
+{
+    // A view being applied reopens the table; the grid settles once, when it is done.
+    if (m_applyingView || !m_dataSet)
+        return;
+    {
+        FlagScope syncing(m_syncing);
+        m_model->resetRows();
+        if (m_model->layout().isGrouped() || !m_groups.isEmpty())
+            rebuildGroups(false);
+    }
+    scheduleSummaries();
+    syncFromDataSet();
+}
+
+void DataGrid::stateChanged()
+{
+    if (!m_dataSet)
+        return;
+    if (m_model->hasNewItemRow())
+        m_model->refreshRow(0);
+    m_model->refreshRow(m_model->rowOfDataSetRow(m_dataSet->currentRow()));
+    m_view->verticalHeader()->viewport()->update();
+    m_view->viewport()->update();
+    if (m_syncing || !m_model->hasNewItemRow())
+        return;
+    const bool inserting = m_dataSet->state() == DataSetState::Insert;
+    if (inserting && m_view->currentIndex().row() != 0) {
+        // A record inserted from elsewhere (the navigator) is typed into the new-item row.
+        m_model->setNewRowEdited(true); // whoever inserted it decides whether it is kept
+        FlagScope syncing(m_syncing);
+        m_view->setCurrentIndex(m_model->index(0, firstVisibleColumn()));
+    } else if (!inserting && m_view->currentIndex().row() == 0) {
+        // A record no longer inserted (cancelled, or stored by the navigator) gives the focus back to
+        // the current record: the new-item row is focused only while it holds a record.
+        syncFromDataSet();
+    }
 }
 
 void DataGrid::syncFromDataSet()
 {
     if (!m_dataSet || !m_dataSet->isActive())
         return;
+    m_model->settle();
     int row = -1;
     if (m_dataSet->state() == DataSetState::Insert && m_model->hasNewItemRow()) {
         row = 0;
@@ -307,19 +395,55 @@ void DataGrid::syncFromDataSet()
         row = m_model->rowOfDataSetRow(dsRow);
         if (row < 0 && m_model->layout().isGrouped()) {
             m_model->layout().expandTo(dsRow);
+            FlagScope syncing(m_syncing);
             m_model->resetRows();
             row = m_model->rowOfDataSetRow(dsRow);
         }
     }
     if (row < 0)
         return;
-    const int column = std::max(0, currentColumn());
-    const bool had = m_syncing;
-    m_syncing = true;
+    // A reset of the rows forgets the focused cell; the column stays the one the person was in.
+    int column = currentColumn() >= 0 ? currentColumn() : m_focusColumn;
+    if (column < 0 || column >= columnCount() || m_view->isColumnHidden(column))
+        column = firstVisibleColumn();
+    FlagScope syncing(m_syncing);
     m_view->setCurrentIndex(m_model->index(row, column));
+    revealRow(row);
+}
+
+void DataGrid::revealRow(int row)
+{
+    const int column = std::max(0, currentColumn());
+    const QModelIndex index = m_model->index(row, column);
+    if (!index.isValid())
+        return;
+    const int height = m_view->viewport()->height();
+    const auto shown = [&](int r) {
+        const int top = m_view->rowViewportPosition(r);
+        return top >= 0 && top + m_view->rowHeight(r) <= height;
+    };
     // The new-item row stays in sight while the first record is current.
-    m_view->scrollTo(m_model->index(row == m_model->firstDataRow() ? 0 : row, column));
-    m_syncing = had;
+    int top = row == m_model->firstDataRow() ? 0 : row;
+    if (m_model->layout().isGrouped() && m_model->rowKind(row) == DataSetModel::RowKind::Data) {
+        // The headings of the record's groups show above it: the outermost one that fits on a page
+        // with the record goes to the top, unless it is on screen already.
+        QSet<int> chain;
+        for (int node = m_model->layout().item(row - m_model->firstDataRow()).node; node >= 0;
+             node = m_model->layout().node(node).parent)
+            chain.insert(node);
+        const int page = std::max(1, height / std::max(1, m_view->verticalHeader()->defaultSectionSize()));
+        for (int r = row - 1; r >= m_model->firstDataRow() && r > row - page; --r)
+            if (m_model->rowKind(r) == DataSetModel::RowKind::GroupHeader &&
+                chain.contains(m_model->data(m_model->index(r, 0), DataSetModel::GroupNodeRole).toInt()))
+                top = r;
+    }
+    if (top != row && !(shown(top) && shown(row))) {
+        m_view->scrollTo(m_model->index(top, column), QAbstractItemView::PositionAtTop);
+        if (!shown(row))
+            m_view->scrollTo(index);
+        return;
+    }
+    m_view->scrollTo(index);
 }
 
 void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -329,37 +453,51 @@ void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &p
         return;
     if (previous.isValid() && current.row() == previous.row())
         return;
+    m_model->settle();
     const auto kind = m_model->rowKind(current.row());
     const int target = m_model->datasetRowAt(current.row());
-    if (kind == DataSetModel::RowKind::NewItem && m_model->isInserting())
+    if (kind == DataSetModel::RowKind::NewItem) {
+        if (m_model->isInserting())
+            return;
+        if (!finishRow()) {
+            revertCurrent(previous);
+            return;
+        }
+        // The focused new-item row holds a record being inserted, so that the counter and the
+        // navigator speak of the row in focus; left untouched, it goes away silently.
+        if (!m_readOnly && m_dataSet->canModify()) {
+            try {
+                startNewRow();
+            } catch (...) {
+                // No record to type into: the focus goes back to the current one, then the person is told.
+                syncFromDataSet();
+                throw;
+            }
+        }
         return;
+    }
     // Leaving a row posts it; a refused post keeps the focus and the typed values where they were.
-    const bool wasInsert = m_model->isInserting();
-    if (m_dataSet->isEditing() && !postEdits(false)) {
+    const quint64 generation = m_dataSet->rowSetGeneration();
+    if (!finishRow()) {
         revertCurrent(previous);
         return;
     }
-    if (kind != DataSetModel::RowKind::Data)
-        return;
-    // The post may have moved rows (a new record takes its place in the order): go by what the
-    // clicked row shows now.
-    const int dsRow = wasInsert || target != m_model->datasetRowAt(current.row())
-                          ? m_model->datasetRowAt(m_view->currentIndex().row())
-                          : target;
-    if (dsRow < 0 || dsRow == m_dataSet->currentRow())
-        return;
-    const bool had = m_syncing;
-    m_syncing = true;
-    try {
-        m_dataSet->goToRow(dsRow);
-    } catch (const EngineError &e) {
-        m_syncing = had;
-        if (!e.isSilent())
-            showError(e.message());
+    if (m_dataSet->rowSetGeneration() != generation) {
+        // The post moved the record (a new one took its place in the order): row numbers name other
+        // records now, and the focus stays with the record just stored.
         syncFromDataSet();
         return;
     }
-    m_syncing = had;
+    if (kind != DataSetModel::RowKind::Data || target < 0 || target == m_dataSet->currentRow())
+        return;
+    try {
+        FlagScope syncing(m_syncing);
+        m_dataSet->goToRow(target);
+    } catch (const EngineError &e) {
+        if (!e.isSilent())
+            showError(e.message());
+        syncFromDataSet();
+    }
 }
 
 void DataGrid::revertCurrent(const QModelIndex &previous)
@@ -367,36 +505,89 @@ void DataGrid::revertCurrent(const QModelIndex &previous)
     const int row = m_model->isInserting() && m_model->hasNewItemRow() ? 0 : previous.row();
     const int column = previous.column();
     QTimer::singleShot(0, this, [this, row, column] {
-        const bool had = m_syncing;
-        m_syncing = true;
+        FlagScope syncing(m_syncing);
         m_view->setCurrentIndex(m_model->index(row, std::max(0, column)));
-        m_syncing = had;
     });
-    const bool had = m_syncing;
-    m_syncing = true;
+    FlagScope syncing(m_syncing);
     m_view->setCurrentIndex(m_model->index(row, std::max(0, column)));
-    m_syncing = had;
+}
+
+void DataGrid::startNewRow()
+{
+    FlagScope syncing(m_syncing);
+    try {
+        m_dataSet->append();
+    } catch (...) {
+        // The dataset stays in insert when its new-record handler fails: the half-started record goes.
+        try {
+            if (m_dataSet->state() == DataSetState::Insert)
+                m_dataSet->cancel();
+        } catch (...) {
+        }
+        throw;
+    }
+    m_model->setNewRowEdited(false);
+}
+
+bool DataGrid::newRowIsEmpty()
+{
+    if (!m_dataSet || m_dataSet->state() != DataSetState::Insert)
+        return false;
+    if (!m_model->newRowEdited())
+        return true;
+    for (int c = 0; c < columnCount(); ++c) {
+        Field *f = m_model->fieldOf(c);
+        if (f && f->isStored() && !f->isReadOnly() && !column(c).readOnly && !f->value().isNull() &&
+            !(f->type() == FieldType::Text && f->value().toString().isEmpty()))
+            return false;
+    }
+    return true;
+}
+
+bool DataGrid::finishRow()
+{
+    if (!m_dataSet || !m_dataSet->isEditing())
+        return true;
+    if (newRowIsEmpty()) {
+        // A new row nobody typed into, or one emptied again, is not a record.
+        FlagScope syncing(m_syncing);
+        m_dataSet->cancel();
+        return true;
+    }
+    return postEdits(false);
+}
+
+void DataGrid::cancelRow()
+{
+    if (!m_dataSet || !m_dataSet->isEditing())
+        return;
+    {
+        FlagScope syncing(m_syncing);
+        m_dataSet->cancel();
+    }
+    m_model->setNewRowEdited(false);
+    syncFromDataSet();
+    m_view->viewport()->update();
 }
 
 bool DataGrid::beginEdit(const QModelIndex &index)
 {
     if (!m_dataSet || !m_dataSet->isActive() || m_readOnly)
         return false;
+    if (m_model->isStale()) {
+        // The cell may show another record after the rows are read again: the person looks first.
+        m_model->settle();
+        return false;
+    }
     const auto kind = m_model->rowKind(index.row());
     try {
-        const bool had = m_syncing;
-        m_syncing = true;
-        struct Restore
-        {
-            bool &flag;
-            bool value;
-            ~Restore() { flag = value; }
-        } restore{m_syncing, had};
+        FlagScope syncing(m_syncing);
+        const quint64 generation = m_dataSet->rowSetGeneration();
         if (kind == DataSetModel::RowKind::NewItem) {
             if (!m_model->isInserting()) {
                 if (m_dataSet->isEditing())
                     m_dataSet->post();
-                m_dataSet->append();
+                startNewRow();
             }
             return true;
         }
@@ -404,8 +595,12 @@ bool DataGrid::beginEdit(const QModelIndex &index)
             return false;
         const int dsRow = m_model->datasetRowAt(index.row());
         if (m_dataSet->currentRow() != dsRow || m_model->isInserting()) {
-            if (m_dataSet->isEditing())
+            if (newRowIsEmpty())
+                m_dataSet->cancel();
+            else if (m_dataSet->isEditing())
                 m_dataSet->post();
+            if (m_dataSet->rowSetGeneration() != generation)
+                return false; // the stored record moved, and the row shows another one now
             m_dataSet->goToRow(dsRow);
         }
         if (!m_dataSet->isEditing())
@@ -413,6 +608,9 @@ bool DataGrid::beginEdit(const QModelIndex &index)
     } catch (const EngineError &e) {
         if (!e.isSilent())
             showError(e.message());
+        return false;
+    } catch (const std::exception &e) {
+        showError(QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())));
         return false;
     }
     return true;
@@ -423,18 +621,18 @@ bool DataGrid::postEdits(bool follow)
     if (!m_dataSet || !m_dataSet->isEditing())
         return true;
     try {
-        const bool had = m_syncing;
-        m_syncing = true;
-        try {
+        FlagScope syncing(m_syncing);
+        if (newRowIsEmpty())
+            m_dataSet->cancel();
+        else
             m_dataSet->post();
-        } catch (...) {
-            m_syncing = had;
-            throw;
-        }
-        m_syncing = had;
     } catch (const EngineError &e) {
         if (!e.isSilent())
             showError(e.message());
+        m_view->viewport()->update();
+        return false;
+    } catch (const std::exception &e) {
+        showError(QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())));
         m_view->viewport()->update();
         return false;
     }
@@ -700,16 +898,25 @@ QStringList DataGrid::groupFields() const
 
 void DataGrid::setSortKeys(const QList<SortKey> &keys)
 {
+    const QList<SortKey> old = m_sort;
     m_sort = keys;
-    applyView();
+    if (!applyView()) {
+        // The marks tell the order the rows are in.
+        m_sort = old;
+        updateHeaderMarks();
+    }
 }
 
 void DataGrid::setGroupFields(const QList<SortKey> &groups)
 {
     if (!canSortAndFilter() && !groups.isEmpty())
         return;
+    const QList<SortKey> old = m_groups;
     m_groups = groups;
-    applyView();
+    if (!applyView()) {
+        m_groups = old;
+        return;
+    }
     updateGroupBox();
     emit groupingChanged();
 }
@@ -768,12 +975,12 @@ void DataGrid::setGroupExpanded(int node, bool expanded)
     }
 }
 
-void DataGrid::applyView()
+bool DataGrid::applyView()
 {
     updateHeaderMarks();
     DataSet *t = viewTable();
     if (!t)
-        return;
+        return true;
     QList<SortKey> order = m_groups;
     for (const SortKey &k : std::as_const(m_sort)) {
         const bool grouped = std::any_of(m_groups.begin(), m_groups.end(), [&](const SortKey &g) {
@@ -786,34 +993,42 @@ void DataGrid::applyView()
     try {
         if (m_filter.isActive() && m_dataSet)
             expr = m_filter.toFilter(m_dataSet->session().formats(), Clock::today());
-        if (!postEdits())
-            return;
-        m_applyingView = true;
-        struct Reset
-        {
-            bool &flag;
-            ~Reset() { flag = false; }
-        } reset{m_applyingView};
+        if (!postEdits(false))
+            return false;
+        FlagScope applying(m_applyingView);
         t->setView(expr, order);
-    } catch (const EngineError &e) {
-        showError(e.message());
+    } catch (const std::exception &e) {
+        const auto *engine = dynamic_cast<const EngineError *>(&e);
+        if (!engine || !engine->isSilent())
+            showError(engine ? engine->message() : QString::fromLocal8Bit(e.what()));
         m_filter.setActive(false);
         try {
+            FlagScope applying(m_applyingView);
             t->setView(FilterExpr(), order);
-        } catch (const EngineError &) {
+        } catch (const std::exception &) {
         }
     }
-    rebuildGroups();
+    // Whatever the view did to the rows, the grid shows them anew: the table signalled while the grid
+    // was not listening.
+    {
+        FlagScope syncing(m_syncing);
+        m_model->resetRows();
+        rebuildGroups(false);
+    }
+    syncFromDataSet();
     updateFilterPanel();
     scheduleSummaries();
+    return true;
 }
 
-void DataGrid::rebuildGroups()
+void DataGrid::rebuildGroups(bool follow)
 {
     DataSet *t = viewTable();
     if (!t || m_groups.isEmpty() || !t->isActive()) {
         if (m_model->layout().isGrouped() || !m_model->groupFields().isEmpty())
             m_model->setGroups({}, {}, {});
+        if (follow)
+            syncFromDataSet();
         return;
     }
     const QList<int> summaries = summaryColumns(true);
@@ -822,15 +1037,15 @@ void DataGrid::rebuildGroups()
         fields << column(c).field;
     m_groupsDirty = false;
     try {
+        BusyCursor busy;
         const auto leaves = GridSummaries::groups(*t, m_groups, fields);
-        const bool had = m_syncing;
-        m_syncing = true;
+        FlagScope syncing(m_syncing);
         m_model->setGroups(groupFields(), leaves, summaries);
-        m_syncing = had;
     } catch (const EngineError &e) {
         showError(e.message());
     }
-    syncFromDataSet();
+    if (follow)
+        syncFromDataSet();
 }
 
 QList<int> DataGrid::summaryColumns(bool groupFooter) const
@@ -885,8 +1100,14 @@ QString DataGrid::footerText(int c) const
 
 void DataGrid::setFilter(const GridFilter &filter)
 {
+    const GridFilter old = m_filter;
     m_filter = filter;
-    applyView();
+    if (!applyView()) {
+        // The panel's check box and the marks tell the filter the rows are under.
+        m_filter = old;
+        updateFilterPanel();
+        return;
+    }
     emit filterChanged();
 }
 
@@ -1029,13 +1250,8 @@ void DataGrid::moveToNextCell()
     }
     const int firstColumn = firstVisibleColumn();
     if (m_model->rowKind(current.row()) == DataSetModel::RowKind::NewItem) {
-        // The last cell of a new record stores it; the new-item row is ready for the next one.
-        if (!postEdits())
-            return;
-        const bool had = m_syncing;
-        m_syncing = true;
-        m_view->setCurrentIndex(m_model->index(0, firstColumn));
-        m_syncing = had;
+        // The last cell of a new record stores it, and the focus goes with the record to its place.
+        postEdits();
         return;
     }
     if (current.row() + 1 < m_model->rowCount())
@@ -1054,6 +1270,11 @@ bool DataGrid::deleteCurrentRecord()
         return false;
     if (m_dataSet->recordCount() == 0 && !m_model->isInserting())
         return false;
+    if (newRowIsEmpty()) {
+        // Nothing typed, nothing to ask about.
+        cancelRow();
+        return true;
+    }
     if (m_confirmDelete && !ui().question(GridTexts::DeleteRecordQuestion))
         return false;
     try {

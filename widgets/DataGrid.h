@@ -156,8 +156,23 @@ signals:
 
 private:
     void bindSignals();
-    void applyView();
-    void rebuildGroups();
+    // false when the edited row could not be stored first: nothing changed.
+    bool applyView();
+    void rebuildGroups(bool follow = true);
+    // The dataset's rows are another set now: the model, the groups and the focus follow.
+    void rowsChanged();
+    void stateChanged();
+    // Moves the view so that the row shows, with the headings of its groups where they fit.
+    void revealRow(int row);
+    // Stores the edited row before the focus leaves it; an untouched or emptied new row is dropped.
+    bool finishRow();
+    bool newRowIsEmpty();
+    // Starts the record of the new-item row; throws what the dataset throws, leaving no insert behind.
+    void startNewRow();
+    // Esc outside an editor: the row's changes are dropped.
+    void cancelRow();
+    // Runs an entry point of the grid; an error it throws is shown, never passed on to Qt.
+    template <typename F> void guarded(F &&f);
     void refreshFooter();
     void scheduleSummaries();
     void syncFromDataSet();
@@ -196,6 +211,7 @@ private:
     bool m_hasFocus = false;
     bool m_applyingView = false;
     bool m_groupsDirty = false;
+    int m_focusColumn = -1; // column of the last focused cell
     QTimer m_summaryTimer;
     QTimer m_searchTimer;
     QString m_search;

@@ -18,6 +18,7 @@ void DataSetModel::setDataSet(DataSet *dataSet)
     m_fields.clear();
     m_layout.clear();
     m_groupFields.clear();
+    adoptRows();
     endResetModel();
 }
 
@@ -90,6 +91,7 @@ void DataSetModel::setGroups(const QStringList &groupFields, const std::vector<G
         Field *f = m_dataSet ? m_dataSet->findField(g) : nullptr;
         types << (f ? f->type() : FieldType::Text);
     }
+    adoptRows();
     if (groupFields.isEmpty())
         m_layout.clear();
     else
@@ -191,8 +193,46 @@ int DataSetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_dataSet)
         return 0;
-    const int count = m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
-    return firstDataRow() + m_layout.rowCount(count);
+    // The rows the view was told of, until it is told of others.
+    noticeStale();
+    return firstDataRow() + m_layout.rowCount(m_count);
+}
+
+void DataSetModel::adoptRows()
+{
+    const bool active = m_dataSet && m_dataSet->isActive();
+    m_generation = active ? m_dataSet->rowSetGeneration() : 0;
+    m_count = active ? m_dataSet->recordCount() : 0;
+    m_settleQueued = false;
+}
+
+bool DataSetModel::isStale() const
+{
+    if (!m_dataSet)
+        return false;
+    const bool active = m_dataSet->isActive();
+    return (active ? m_dataSet->rowSetGeneration() : 0) != m_generation ||
+           (active ? m_dataSet->recordCount() : 0) != m_count;
+}
+
+void DataSetModel::noticeStale() const
+{
+    if (m_settleQueued || !isStale())
+        return;
+    // Called while the view paints or lays out: a reset now would pull the rows from under it.
+    m_settleQueued = true;
+    QMetaObject::invokeMethod(const_cast<DataSetModel *>(this), &DataSetModel::settle, Qt::QueuedConnection);
+}
+
+void DataSetModel::settle()
+{
+    m_settleQueued = false;
+    if (!isStale())
+        return;
+    if (onStale)
+        onStale();
+    if (isStale())
+        resetRows();
 }
 
 int DataSetModel::columnCount(const QModelIndex &parent) const
@@ -262,6 +302,10 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     const int row = index.row();
     const int column = index.column();
     const RowKind kind = rowKind(row);
+    if (kind != RowKind::NewItem && isStale()) {
+        noticeStale();
+        return {};
+    }
     switch (role) {
     case RowKindRole:
         return int(kind);
@@ -361,6 +405,8 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     const RowKind kind = rowKind(row);
     if (!f || cellReadOnly(column) || (kind != RowKind::NewItem && kind != RowKind::Data))
         return false;
+    if (kind == RowKind::Data && isStale())
+        return false; // the row may be another record now
     QVariant v = value;
     if (role == Qt::CheckStateRole)
         v = value.toInt() == Qt::Checked;
@@ -390,10 +436,17 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         if (old == v && old.isNull() == v.isNull())
             return true;
         f->setValue(v);
+        if (kind == RowKind::NewItem)
+            m_newRowEdited = true;
     } catch (const EngineError &e) {
+        // The row is not refreshed: that would put the stored value back into the open editor, and the
+        // refused text stays there to be corrected.
         if (!e.isSilent() && onError)
             onError(e.message());
-        refreshRow(row);
+        return false;
+    } catch (const std::exception &e) {
+        if (onError)
+            onError(QString::fromLocal8Bit(e.what()));
         return false;
     }
     refreshRow(row);
@@ -451,6 +504,7 @@ void DataSetModel::resetRows()
 {
     beginResetModel();
     m_fields.clear();
+    adoptRows();
     endResetModel();
 }
 

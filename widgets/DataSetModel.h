@@ -92,8 +92,24 @@ public:
     void resetRows();
     void refreshRow(int row);
 
+    // Whether the rows the view was told of are still the dataset's (its rowSetGeneration is the one
+    // read at the last reset). A stale model shows no values and takes no edits: its row numbers may
+    // name other records now. It settles itself on the next turn of the event loop through onStale
+    // (the grid, which also rebuilds its groups) or, without one, by resetting.
+    bool isStale() const;
+    std::function<void()> onStale;
+    // Settles a stale model at once; for callers about to map view rows to records.
+    void settle();
+
+    // Whether a value was typed into the record of the new-item row since it was started.
+    bool newRowEdited() const { return m_newRowEdited; }
+    void setNewRowEdited(bool edited) { m_newRowEdited = edited; }
+
 private:
     bool cellReadOnly(int column) const;
+    // Takes the dataset's current rows as the ones the view knows; inside a reset only.
+    void adoptRows();
+    void noticeStale() const;
     CellStyle cellStyle(int row, int column, RowKind kind, int datasetRow) const;
 
     QPointer<DataSet> m_dataSet;
@@ -107,6 +123,10 @@ private:
     GroupLayout m_layout;
     QStringList m_groupFields;
     QList<int> m_groupSummaryColumns;
+    quint64 m_generation = 0;
+    int m_count = 0; // dataset rows at the last reset
+    mutable bool m_settleQueued = false;
+    bool m_newRowEdited = false;
 };
 
 } // namespace lerk

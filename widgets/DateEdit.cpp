@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -16,6 +18,17 @@ DateEdit::DateEdit(const Formats &formats, QWidget *parent) : QLineEdit(parent),
     drop->setObjectName(QStringLiteral("calendarButton"));
     drop->setToolTip(QStringLiteral("Kalendář"));
     connect(drop, &QAction::triggered, this, &DateEdit::showCalendar);
+    // Only what can become a date: digits and the short format's separators, three parts at most.
+    QString separators;
+    for (const QChar c : m_formats.shortDate)
+        if (!c.isLetter() && !separators.contains(c))
+            separators += c;
+    if (separators.isEmpty())
+        separators = QStringLiteral(".");
+    const QString sep = QLatin1Char('[') + QRegularExpression::escape(separators) + QLatin1Char(']');
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\d{0,4}(%1\\d{0,4}(%1\\d{0,4})?)?").arg(sep)), this));
+    setMaxLength(10);
 }
 
 void DateEdit::setDate(const QDate &date)

@@ -10,9 +10,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDoubleValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace lerk {
 
@@ -51,6 +51,32 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
     }
 }
 
+NumberValidator::NumberValidator(bool negative, bool decimals, QObject *parent)
+    : QValidator(parent), m_negative(negative), m_decimals(decimals)
+{}
+
+QValidator::State NumberValidator::validate(QString &input, int &pos) const
+{
+    Q_UNUSED(pos);
+    if (m_decimals)
+        input.replace(QLatin1Char('.'), QLatin1Char(','));
+    bool digits = false;
+    bool comma = false;
+    for (int i = 0; i < input.size(); ++i) {
+        const QChar c = input.at(i);
+        if (c.isDigit() && c.unicode() < 128)
+            digits = true;
+        else if (c == QLatin1Char('-') && i == 0 && m_negative)
+            continue;
+        else if (c == QLatin1Char(',') && m_decimals && !comma)
+            comma = true;
+        else
+            return Invalid;
+    }
+    // Empty is no value; a lone minus or comma can still become a number.
+    return digits || input.isEmpty() ? Acceptable : Intermediate;
+}
+
 GridDelegate::GridDelegate(DataSetModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model)
 {}
 
@@ -72,7 +98,13 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         break;
     case EditorKind::Lookup: {
         auto *box = new LookupBox(parent);
-        box->setLookup(column.lookup);
+        try {
+            box->setLookup(column.lookup);
+        } catch (const EngineError &e) {
+            // The list could not be read: the code can still be typed, and the person is told why.
+            if (!e.isSilent() && m_model->onError)
+                m_model->onError(e.message());
+        }
         editor = box;
         break;
     }
@@ -80,6 +112,9 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         auto *edit = new QLineEdit(parent);
         edit->setObjectName(QStringLiteral("numberEdit"));
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (field && isNumericType(field->type()))
+            edit->setValidator(new NumberValidator(field->type() != FieldType::AutoInc,
+                                                   field->type() == FieldType::Number, edit));
         editor = edit;
         break;
     }
@@ -96,11 +131,15 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     }
     Q_UNUSED(option);
     editor->setAutoFillBackground(true);
+    m_editor = editor;
     return editor;
 }
 
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
+    // Rows repainted while a value is being stored leave the text being stored alone.
+    if (m_committing && editor == m_editor)
+        return;
     const QVariant value = index.data(DataSetModel::FieldValueRole);
     if (auto *date = qobject_cast<DateEdit *>(editor)) {
         date->setDate(value.toDate());
@@ -123,30 +162,40 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
+    // Whether the value went in: a refused one keeps its editor open.
+    m_stored = true;
+    const auto store = [&](const QVariant &value) { m_stored = model->setData(index, value); };
     if (auto *date = qobject_cast<DateEdit *>(editor)) {
         // A text that is no date goes to the field as typed, so that the field's own rule (or its error)
         // decides.
         if (date->text().trimmed().isEmpty())
-            model->setData(index, QVariant());
+            store(QVariant());
         else if (date->isValidText())
-            model->setData(index, date->date());
+            store(date->date());
         else
-            model->setData(index, date->text());
+            store(date->text());
         return;
     }
     if (auto *box = qobject_cast<LookupBox *>(editor)) {
-        if (const auto key = box->key())
-            model->setData(index, *key);
+        if (const auto key = box->key()) {
+            store(*key);
+        } else {
+            // A code the list does not know is refused like any other value, not dropped unseen.
+            m_stored = false;
+            if (m_model->onError)
+                m_model->onError(
+                    QStringLiteral("Hodnota „%1“ není v seznamu.").arg(box->currentText().trimmed()));
+        }
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
         Field *field = m_model->fieldOf(index.column());
         const QString text = edit->text();
         if (field && field->type() != FieldType::Text) {
-            model->setData(index, text.trimmed().isEmpty() ? QVariant() : QVariant(text.trimmed()));
+            store(text.trimmed().isEmpty() ? QVariant() : QVariant(text.trimmed()));
             return;
         }
-        model->setData(index, text);
+        store(text);
     }
 }
 
@@ -156,17 +205,79 @@ void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewI
     editor->setGeometry(option.rect);
 }
 
+void GridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (m_editor == editor)
+        m_editor = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+QString GridDelegate::textOf(QWidget *editor)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        return edit->text();
+    if (auto *edit = editor->findChild<QLineEdit *>())
+        return edit->text();
+    return {};
+}
+
+bool GridDelegate::commitOpenEditor()
+{
+    return !m_editor || commit(m_editor);
+}
+
+bool GridDelegate::commit(QWidget *editor)
+{
+    if (m_committing)
+        return false;
+    if (m_refused == editor && textOf(editor) == m_refusedText)
+        return false;
+    m_refused = nullptr;
+    m_stored = true;
+    m_committing = true;
+    emit commitData(editor);
+    m_committing = false;
+    if (m_stored)
+        return true;
+    m_refused = editor;
+    m_refusedText = textOf(editor);
+    editor->setFocus();
+    return false;
+}
+
 bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 {
     auto *editor = qobject_cast<QWidget *>(object);
+    if (editor && event->type() == QEvent::FocusOut) {
+        // The focus taken by the message of a refused value is no leaving.
+        if (m_committing)
+            return false;
+        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (w == editor)
+                return false;
+        if (!commit(editor)) {
+            QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
+            return true;
+        }
+    }
     if (editor && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            emit commitData(editor);
+            if (!commit(editor))
+                return true;
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
             emit enterCommitted();
             return true;
         }
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            if (!commit(editor))
+                return true;
+            emit closeEditor(editor, key->key() == Qt::Key_Tab ? QAbstractItemDelegate::EditNextItem
+                                                               : QAbstractItemDelegate::EditPreviousItem);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape)
+            m_refused = nullptr;
         if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) {
             if (auto *date = qobject_cast<DateEdit *>(editor)) {
                 date->showCalendar();

@@ -1,11 +1,27 @@
 #pragma once
 
+#include <QPointer>
 #include <QStyledItemDelegate>
+#include <QValidator>
 
 namespace lerk {
 
 class DataSetModel;
 struct Formats;
+
+// What can become a number of a field while it is typed: digits, a leading minus when the field takes
+// negative numbers, one decimal comma when it takes decimals (a typed point becomes the comma).
+class NumberValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    NumberValidator(bool negative, bool decimals, QObject *parent = nullptr);
+    State validate(QString &input, int &pos) const override;
+
+private:
+    bool m_negative;
+    bool m_decimals;
+};
 
 // In-place editors of a DataGrid: text cut to the field size, numbers, dates typed in the short date
 // format with a calendar drop-down, and lookup lists of another dataset. Check boxes need no editor.
@@ -21,6 +37,12 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
+    // Stores what the open editor holds before the focus leaves its cell. false: the value was
+    // refused (the person was told once), and the editor stays open with the text and the focus.
+    bool commitOpenEditor();
+    QWidget *openEditor() const { return m_editor; }
 
 signals:
     // Enter was pressed in an editor: its value is committed and the grid moves on.
@@ -32,7 +54,17 @@ protected:
 
 private:
     const Formats &formats() const;
+    bool commit(QWidget *editor);
+    static QString textOf(QWidget *editor);
+
     DataSetModel *m_model;
+    mutable QPointer<QWidget> m_editor;
+    // The editor whose value was refused, and the text it held then: the same text is not offered,
+    // nor reported, again.
+    QPointer<QWidget> m_refused;
+    QString m_refusedText;
+    mutable bool m_stored = true;
+    bool m_committing = false;
 };
 
 } // namespace lerk

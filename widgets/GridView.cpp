@@ -105,9 +105,49 @@ void GridView::paintEvent(QPaintEvent *event)
     }
 }
 
+int GridView::firstRecordRow() const
+{
+    DataSetModel *m = gridModel();
+    if (!m)
+        return 0;
+    const int rows = m->rowCount();
+    for (int r = m->firstDataRow(); r < rows; ++r)
+        if (m->rowKind(r) == DataSetModel::RowKind::Data)
+            return r;
+    return std::min(m->firstDataRow(), std::max(0, rows - 1));
+}
+
+bool GridView::mayLeaveEditor()
+{
+    return state() != EditingState || !leaveEditor || leaveEditor();
+}
+
 void GridView::keyPressEvent(QKeyEvent *event)
 {
     DataSetModel *m = gridModel();
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // Keys an editor does not take move the focus: the typed value is stored first, or stays.
+        if (!mayLeaveEditor()) {
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (state() != EditingState) {
+            emit escapePressed();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
     const QModelIndex current = currentIndex();
     const auto kind = m && current.isValid()
                           ? DataSetModel::RowKind(m->data(current, DataSetModel::RowKindRole).toInt())
@@ -153,11 +193,20 @@ void GridView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+    // On the first record, what stands above it (the new-item row, its group headings) shows too.
+    if ((event->key() == Qt::Key_PageUp ||
+         (event->key() == Qt::Key_Home && (event->modifiers() & Qt::ControlModifier))) &&
+        currentIndex().isValid() && currentIndex().row() == firstRecordRow())
+        scrollToTop();
 }
 
 void GridView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
+    if (index != currentIndex() && !mayLeaveEditor()) {
+        event->accept();
+        return;
+    }
     if (index.isValid() && event->button() == Qt::LeftButton &&
         expanderRect(index.row()).contains(event->position().toPoint())) {
         setCurrentIndex(index);
@@ -183,6 +232,17 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex current = currentIndex();
+    DataSetModel *m = gridModel();
+    if (m && current.isValid()) {
+        // Jumps to the top land on the first record: the new-item row is reached by Up or a click.
+        const int column = current.column();
+        if (action == MoveHome && (modifiers & Qt::ControlModifier))
+            return m->index(firstRecordRow(), column);
+        if (action == MovePageUp && current.row() >= m->firstDataRow()) {
+            const QModelIndex to = QTableView::moveCursor(action, modifiers);
+            return to.isValid() && to.row() < m->firstDataRow() ? m->index(firstRecordRow(), column) : to;
+        }
+    }
     if ((action != MoveNext && action != MovePrevious) || !current.isValid() || !model())
         return QTableView::moveCursor(action, modifiers);
     // Tab goes through the visible cells in their on-screen order, and past the row's end only when

@@ -21,11 +21,15 @@ public:
     // Asked before an editor opens: puts the record into edit or insert state; false keeps the cell
     // closed (a read-only table, a refused post of another record).
     std::function<bool(const QModelIndex &)> beginEdit;
+    // Asked before the focus leaves a cell whose editor is open: stores the typed value; false keeps
+    // the editor open (the value was refused and the person was told).
+    std::function<bool()> leaveEditor;
     // Left edge of the expander of a group row's level, in viewport coordinates.
     QRect expanderRect(int row) const;
 
 signals:
     void enterPressed();
+    void escapePressed(); // with no editor open
     void deletePressed();
     void searchTyped(const QString &text);
     void groupToggled(int row);
@@ -40,6 +44,8 @@ protected:
 
 private:
     int firstVisualColumn() const;
+    int firstRecordRow() const;
+    bool mayLeaveEditor();
     bool m_tabWraps = false;
 };
 

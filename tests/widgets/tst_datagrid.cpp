@@ -162,8 +162,10 @@ void tst_DataGrid::newItemRowAppends()
 
     QCOMPARE(m_table->state(), DataSetState::Browse);
     QCOMPARE(m_table->recordCount(), 3);
-    QCOMPARE(m_grid->view()->currentIndex().row(), 0); // ready for the next one
-    QVERIFY(m_table->locate(QStringLiteral("OS"), {QStringLiteral("03")}));
+    // The stored record keeps the focus, at its place in the order.
+    QCOMPARE(m_grid->view()->currentIndex().row(), 3);
+    QCOMPARE(m_grid->model()->datasetRowAt(3), m_table->currentRow());
+    QCOMPARE(m_table->fieldByName(QStringLiteral("OS")).asString(), QStringLiteral("03"));
     QCOMPARE(m_table->fieldByName(QStringLiteral("STREDISKO")).asString(), QStringLiteral("Ostrava"));
     QVERIFY(m_ui.texts().isEmpty());
 }
