@@ -1,6 +1,7 @@
 #include "DBNavigator.h"
 
 #include "DataSet.h"
+#include "ErrorText.h"
 #include "GridTexts.h"
 #include "QtUi.h"
 
@@ -181,8 +182,7 @@ void DBNavigator::click(Button which)
                     QtUi(this).error(e.message());
             }
         } catch (const std::exception &e) {
-            const QString message =
-                QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what()));
+            const QString message = unexpectedErrorText(e);
             if (m_ui)
                 m_ui->error(message);
             else

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DataSet.h"
+#include "ErrorText.h"
 #include "FilterPanel.h"
 #include "GridDelegate.h"
 #include "GridFooter.h"
@@ -60,7 +61,7 @@ template <typename F> void DataGrid::guarded(F &&f)
         if (!e.isSilent())
             showError(e.message());
     } catch (const std::exception &e) {
-        showError(QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())));
+        showError(unexpectedErrorText(e));
     }
 }
 
@@ -610,7 +611,7 @@ bool DataGrid::beginEdit(const QModelIndex &index)
             showError(e.message());
         return false;
     } catch (const std::exception &e) {
-        showError(QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())));
+        showError(unexpectedErrorText(e));
         return false;
     }
     return true;
@@ -632,7 +633,7 @@ bool DataGrid::postEdits(bool follow)
         m_view->viewport()->update();
         return false;
     } catch (const std::exception &e) {
-        showError(QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())));
+        showError(unexpectedErrorText(e));
         m_view->viewport()->update();
         return false;
     }
@@ -1000,7 +1001,7 @@ bool DataGrid::applyView()
     } catch (const std::exception &e) {
         const auto *engine = dynamic_cast<const EngineError *>(&e);
         if (!engine || !engine->isSilent())
-            showError(engine ? engine->message() : QString::fromLocal8Bit(e.what()));
+            showError(engine ? engine->message() : unexpectedErrorText(e));
         m_filter.setActive(false);
         try {
             FlagScope applying(m_applyingView);

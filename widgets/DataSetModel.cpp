@@ -1,6 +1,7 @@
 #include "DataSetModel.h"
 
 #include "DataSet.h"
+#include "ErrorText.h"
 #include "Field.h"
 #include "GridTexts.h"
 #include "Value.h"
@@ -446,7 +447,7 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     } catch (const std::exception &e) {
         if (onError)
-            onError(QString::fromLocal8Bit(e.what()));
+            onError(unexpectedErrorText(e));
         return false;
     }
     refreshRow(row);

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DataGrid.h"
 #include "DataSet.h"
+#include "ErrorText.h"
 #include "FilterDialog.h"
 #include "FilterDropDown.h"
 #include "GridHeader.h"
@@ -238,7 +239,7 @@ void DataGrid::showFilterMenu(int c, const QPoint &globalPos)
             } catch (const EngineError &e) {
                 showError(e.message());
             } catch (const std::exception &e) {
-                showError(QString::fromLocal8Bit(e.what()));
+                showError(unexpectedErrorText(e));
             }
         });
         // Under the header section the button belongs to; globalPos is the section's bottom left.
@@ -248,7 +249,7 @@ void DataGrid::showFilterMenu(int c, const QPoint &globalPos)
     } catch (const EngineError &e) {
         showError(e.message());
     } catch (const std::exception &e) {
-        showError(QString::fromLocal8Bit(e.what()));
+        showError(unexpectedErrorText(e));
     }
 }
 
@@ -271,7 +272,7 @@ void DataGrid::showCustomFilter(int c)
     } catch (const EngineError &e) {
         showError(e.message());
     } catch (const std::exception &e) {
-        showError(QString::fromLocal8Bit(e.what()));
+        showError(unexpectedErrorText(e));
     }
 }
 

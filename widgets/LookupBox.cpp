@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "EngineError.h"
+#include "ErrorText.h"
 #include "QtUi.h"
 
 #include <QHeaderView>
@@ -43,7 +44,7 @@ void LookupBox::reload()
             reportError(e.message());
     } catch (const std::exception &e) {
         m_items->clear();
-        reportError(QString::fromLocal8Bit(e.what()));
+        reportError(unexpectedErrorText(e));
     }
     setCurrentIndex(-1);
     setEditText(typed);

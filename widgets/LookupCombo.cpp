@@ -1,6 +1,7 @@
 #include "LookupCombo.h"
 
 #include "DataSet.h"
+#include "ErrorText.h"
 
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -70,7 +71,7 @@ bool LookupCombo::commit()
             error = e.message();
             silent = e.isSilent();
         } catch (const std::exception &e) {
-            error = QString::fromLocal8Bit(e.what());
+            error = unexpectedErrorText(e);
         }
     }
     if (!silent)

@@ -10,6 +10,7 @@
 #include "Database.h"
 #include "DefaultAliases.h"
 #include "EngineError.h"
+#include "ErrorText.h"
 #include "ExampleData.h"
 #include "GridFooter.h"
 #include "GridHeader.h"
@@ -55,7 +56,7 @@ public:
         } catch (const EngineError &e) {
             report(e.message());
         } catch (const std::exception &e) {
-            report(QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())));
+            report(unexpectedErrorText(e));
         } catch (...) {
             report(QStringLiteral("Neočekávaná chyba."));
         }
@@ -462,7 +463,7 @@ int main(int argc, char **argv)
     } catch (const EngineError &e) {
         message = e.message();
     } catch (const std::exception &e) {
-        message = QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what()));
+        message = unexpectedErrorText(e);
     }
     qCritical("%s", qUtf8Printable(message));
     if (!app.quiet)
