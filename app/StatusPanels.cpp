@@ -1,0 +1,88 @@
+#include "StatusPanels.h"
+
+#include "AppIcon.h"
+#include "Clock.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace lerk {
+
+namespace {
+
+struct PanelDef
+{
+    int width;
+    bool fitted;
+    const char *hint;
+};
+
+const PanelDef Panels[] = {{300, false, "Nápověda - stavový řádek"},
+                           {34, true, "NumLock"},
+                           {38, true, "CapsLock"},
+                           {50, true, "ScrollLock"},
+                           {57, true, "Datum"},
+                           {50, false, "Čas"},
+                           {36, true, "Uživatel"},
+                           {50, false, "Cesta k programu"}};
+
+} // namespace
+
+StatusPanels::StatusPanels(QStatusBar *bar) : QObject(bar), m_timer(new QTimer(this))
+{
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setToolTip(QStringLiteral("Stavový panel"));
+    bar->setSizeGripEnabled(false);
+    int index = 0;
+    for (const PanelDef &def : Panels) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(index));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setToolTip(QString::fromUtf8(def.hint));
+        label->setMinimumWidth(def.width);
+        if (index == 0)
+            label->setFixedWidth(def.width);
+        label->setTextFormat(Qt::PlainText);
+        // The last panel takes what is left: a long program path should not push the others away.
+        bar->addWidget(label, index == 7 ? 1 : 0);
+        m_panels << label;
+        ++index;
+    }
+    m_panels[1]->setText(QStringLiteral(" NUM "));
+    m_panels[2]->setText(QStringLiteral(" CAPS "));
+    m_panels[3]->setText(QStringLiteral(" SCROLL "));
+    m_panels[6]->setPixmap(AppIcon::userPixmap(16));
+    m_panels[6]->setAlignment(Qt::AlignCenter);
+    showHint(QString());
+    tick();
+    connect(m_timer, &QTimer::timeout, this, &StatusPanels::tick);
+    m_timer->start(500);
+}
+
+void StatusPanels::showHint(const QString &hint)
+{
+    const int bar = int(hint.indexOf(QLatin1Char('|')));
+    m_panels[0]->setText(QStringLiteral(" » ") + (bar >= 0 ? hint.mid(bar + 1) : hint));
+}
+
+void StatusPanels::setProgramPath(const QString &path)
+{
+    m_panels[7]->setText(path);
+    m_panels[7]->setToolTip(QStringLiteral("Cesta k programu"));
+}
+
+void StatusPanels::tick()
+{
+    const QDateTime now = Clock::now();
+    m_panels[4]->setText(m_formats.formatDate(now.date()));
+    m_panels[5]->setText(m_formats.formatTime(now.time()));
+    const LockKeys keys = readLockKeys ? readLockKeys() : LockKeys();
+    // A lock that is off, or whose state is unknown, shows its text greyed.
+    m_panels[1]->setEnabled(keys.known && keys.num);
+    m_panels[2]->setEnabled(keys.known && keys.caps);
+    m_panels[3]->setEnabled(keys.known && keys.scroll);
+}
+
+} // namespace lerk
