@@ -29,6 +29,8 @@ public:
     void setUpUsers(const QList<User> &users)
     {
         setUp(false);
+        // Every test logs in at the same moment unless it pins another.
+        Clock::pin(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 5)));
         QList<QVariantList> rows;
         for (const User &u : users)
             rows << QVariantList{u.name, u.password, u.level, u.filter.isEmpty() ? QVariant() : u.filter};

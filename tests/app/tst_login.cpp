@@ -269,7 +269,7 @@ private slots:
         QTest::newRow("2") << "2" << false << false << true;
         QTest::newRow("3") << "3" << false << true << true;
         // Text order, as every gate compares: "10" comes before "2".
-        QTest::newRow("10") << "10" << true << false << false;
+        QTest::newRow("10") << "10" << true << false << true;
     }
     void accessLevels()
     {

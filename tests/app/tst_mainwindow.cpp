@@ -47,7 +47,6 @@ class TestMainWindow : public QObject
     }
 
 private slots:
-    void init() { Clock::pin(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 5))); }
     void cleanup() { f.tearDownApp(); }
 
     // ---------------------------------------------------------------------------------------------
@@ -78,11 +77,12 @@ private slots:
         // The start goes on in the same run: the empty tables are made and the service password admits.
         THlavniForm main(session, ui);
         int logins = 0;
-        main.setModalRunner([&](QDialog &d) {
+        int listed = -1;
+        main.setModalRunner([&](QDialog &d) -> int {
             ++logins;
             d.show();
             if (auto *pass = qobject_cast<TPassForm *>(&d)) {
-                QCOMPARE(pass->DBLookupComboBox1->count(), 0);
+                listed = pass->DBLookupComboBox1->count();
                 AppFixture::typing(ServicePassword::Default)(*pass);
             }
             return d.result();
@@ -91,6 +91,7 @@ private slots:
         main.activateWindow();
         QTRY_VERIFY(main.Started);
         QCOMPARE(logins, 1);
+        QCOMPARE(listed, 0);
         QVERIFY(main.LoggedIn);
         QVERIFY(main.dataModule());
         QVERIFY(main.tiskFastForm());
@@ -577,8 +578,11 @@ private slots:
         setUpOffice();
         f.start(AppFixture::typing(QStringLiteral("heslo")));
         THlavniForm &main = *f.main;
+        main.setCommandWindow(QStringLiteral("selnkstedisekOS1"), [] {});
         f.ui.clear();
         main.runCommand(QStringLiteral("Npovda2"));
+        main.activateWindow();
+        QTRY_VERIFY(main.isActiveWindow());
         QTest::keyClick(&main, Qt::Key_F1);
         // F1 in an open menu: the highlighted item's topic; an item without one: its menu's.
         QMenu *ciselniky = main.findChild<QMenu *>(QStringLiteral("selnky1"));
@@ -605,7 +609,7 @@ private slots:
 
         // The about boxes: their captions and lines, OK closes them.
         QStringList shown;
-        main.setModalRunner([&](QDialog &d) {
+        main.setModalRunner([&](QDialog &d) -> int {
             d.show();
             QStringList lines{d.windowTitle()};
             for (QLabel *l : d.findChildren<QLabel *>())
@@ -641,6 +645,7 @@ private slots:
         QCoreApplication::sendEvent(organisation, &leave);
         QCOMPARE(panels.panel(0)->text(), QStringLiteral(" » "));
         // ... and of the highlighted menu item.
+        main.setCommandWindow(QStringLiteral("ZvadyCelkem1"), [] {});
         main.menuBar()->setActiveAction(main.findChild<QMenu *>(QStringLiteral("Zvady1"))->menuAction());
         QMenu *zavady = main.findChild<QMenu *>(QStringLiteral("Zvady1"));
         QTRY_VERIFY(zavady->isVisible());
