@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "Clock.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
@@ -53,12 +54,34 @@ StatusPanels::StatusPanels(QStatusBar *bar) : QObject(bar), m_timer(new QTimer(t
     m_panels[1]->setText(QStringLiteral(" NUM "));
     m_panels[2]->setText(QStringLiteral(" CAPS "));
     m_panels[3]->setText(QStringLiteral(" SCROLL "));
+    // Fitted panels grow to their widest content in the font of the screen.
+    const QFontMetrics fm = m_panels[0]->fontMetrics();
+    const QString widest[] = {{},
+                              m_panels[1]->text(),
+                              m_panels[2]->text(),
+                              m_panels[3]->text(),
+                              m_formats.formatDate(QDate(2028, 12, 28)),
+                              m_formats.formatTime(QTime(23, 58, 58))};
+    for (int i = 1; i <= 5; ++i)
+        m_panels[i]->setMinimumWidth(
+            std::max(m_panels[i]->minimumWidth(), fm.horizontalAdvance(widest[i]) + 12));
     m_panels[6]->setPixmap(AppIcon::userPixmap(16));
     m_panels[6]->setAlignment(Qt::AlignCenter);
     showHint(QString());
     tick();
     connect(m_timer, &QTimer::timeout, this, &StatusPanels::tick);
     m_timer->start(500);
+}
+
+void StatusPanels::setFormats(const Formats &formats)
+{
+    m_formats = formats;
+    const QFontMetrics fm = m_panels[0]->fontMetrics();
+    m_panels[4]->setMinimumWidth(
+        std::max(57, fm.horizontalAdvance(formats.formatDate(QDate(2028, 12, 28))) + 12));
+    m_panels[5]->setMinimumWidth(
+        std::max(50, fm.horizontalAdvance(formats.formatTime(QTime(23, 58, 58))) + 12));
+    tick();
 }
 
 void StatusPanels::showHint(const QString &hint)

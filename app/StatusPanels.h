@@ -24,7 +24,7 @@ public:
     // Panel 0: " » " followed by the long part of the hint (after "|" when there is one).
     void showHint(const QString &hint);
     void setProgramPath(const QString &path);
-    void setFormats(const Formats &formats) { m_formats = formats; }
+    void setFormats(const Formats &formats);
     void tick();
 
     // Where the lock-key state comes from; tests put their own.

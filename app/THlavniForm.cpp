@@ -507,8 +507,11 @@ bool THlavniForm::event(QEvent *event)
             m_status->showHint(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     case QEvent::WindowActivate:
+    case QEvent::Show:
         // The start of work shows modal windows: it runs after the activation has been delivered, and
-        // the activations those windows cause on their return find it running or done.
+        // the activations those windows cause on their return find it running or done. The first show
+        // starts it too: a desktop without a window manager (or one that refuses to hand the focus to a
+        // new window) would otherwise never activate the window, and nothing would ask for the login.
         if (!m_activating && (!Started || !StartUp::aliasesExist(m_session)))
             QTimer::singleShot(0, this, &THlavniForm::FormActivate);
         break;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -119,6 +120,9 @@ int main(int argc, char *argv[])
             });
         });
     }
+    // Sized to the screen as well: without a window manager "maximized" means nothing.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        main.resize(screen->availableSize());
     main.showMaximized();
     return QApplication::exec();
 }
