@@ -177,8 +177,13 @@ void TPassForm::CancelBtnClick()
 void TPassForm::done(int result)
 {
     Password->clear();
-    HeslaTable.close();
-    UzivatelTable.close();
+    try {
+        HeslaTable.close();
+        UzivatelTable.close();
+    } catch (const EngineError &e) {
+        if (!e.isSilent())
+            m_ui.error(e.message());
+    }
     QDialog::done(result);
 }
 
