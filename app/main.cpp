@@ -1,6 +1,7 @@
 // lerk: the register of road defects. Start-up: splash window, aliases, main window; the rest happens at
 // the main window's first activation. --screenshot DIR writes pictures of the splash, login and main
-// windows (logging in with $LERK_SCREENSHOT_PASSWORD, else the default service password) and quits.
+// windows and the about boxes (logging in with $LERK_SCREENSHOT_PASSWORD, else the default service password) and quits.
+#include "AboutBox.h"
 #include "AppIcon.h"
 #include "AppInfo.h"
 #include "EngineError.h"
@@ -116,6 +117,12 @@ int main(int argc, char *argv[])
         QObject::connect(&main, &THlavniForm::started, &main, [&main, &shots] {
             QTimer::singleShot(500, &main, [&main, &shots] {
                 save(main, shots, "main.png");
+                TOAplikaciForm about(&main);
+                about.show();
+                save(about, shots, "about.png");
+                TAutorForm author(&main);
+                author.show();
+                save(author, shots, "author.png");
                 main.close();
             });
         });
