@@ -8,12 +8,14 @@
 #include "StartUp.h"
 #include "StatusPanels.h"
 #include "TDataModule1.h"
+#include "TNacitamForm.h"
 
 #include <QAction>
 #include <QEnterEvent>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QToolButton>
 
 using namespace lerk;
@@ -51,6 +53,23 @@ private slots:
 
     // ---------------------------------------------------------------------------------------------
     // start
+
+    void splashWindow()
+    {
+        TNacitamForm splash;
+        splash.show();
+        QCOMPARE(splash.windowTitle(), QStringLiteral("Start programu - načítám databáze"));
+        QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+        QStringList texts;
+        for (const char *name : {"Label1", "Label2", "Panel1"})
+            texts << splash.findChild<QLabel *>(QString::fromLatin1(name))->text();
+        QCOMPARE(texts, (QStringList{"WinLERK", "2008/R2.30", "Načítám databáze ..."}));
+        QCOMPARE(splash.gauge(), 1);
+        for (int step = 2; step <= 5; ++step) {
+            splash.setGauge(step);
+            QCOMPARE(splash.findChild<QProgressBar *>(QStringLiteral("Gauge1"))->value(), step);
+        }
+    }
 
     void firstStartWithoutAliases_data()
     {
