@@ -157,6 +157,37 @@ private slots:
         QVERIFY(!main.dataModule());
     }
 
+    // A shared database that is no database: the engine's Czech message, the program ends, no login.
+    void damagedDatabaseEndsTheStart()
+    {
+        QTemporaryDir root;
+        QDir dir(root.path());
+        for (const char *sub : {"config", "data", "dataLO"})
+            QVERIFY(dir.mkpath(QString::fromLatin1(sub)));
+        QFile garbage(dir.filePath(QStringLiteral("data/lerk-data.sqlite")));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
+        garbage.close();
+        Session session(dir.filePath(QStringLiteral("config")));
+        session.aliases().add(DataAlias, QStringLiteral("SQLITE"),
+                              {QStringLiteral("PATH=") + dir.filePath("data")});
+        session.aliases().add(LocalAlias, QStringLiteral("SQLITE"),
+                              {QStringLiteral("PATH=") + dir.filePath("dataLO")});
+        ScriptedUi ui;
+        THlavniForm main(session, ui);
+        int logins = 0;
+        main.setModalRunner([&](QDialog &) { return ++logins, int(QDialog::Rejected); });
+        main.show();
+        QTRY_VERIFY(!main.isVisible());
+        QCOMPARE(logins, 0);
+        QCOMPARE(ui.texts(QStringLiteral("error")).size(), 1);
+        QVERIFY2(ui.texts(QStringLiteral("error")).first().contains(QStringLiteral("lerk-data.sqlite")),
+                 qPrintable(ui.texts().join(QLatin1Char('\n'))));
+        QFile after(dir.filePath(QStringLiteral("data/lerk-data.sqlite")));
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), QByteArray(4096, 'x'));
+    }
+
     void returningToTheMainWindowRunsNothingAgain()
     {
         setUpOffice();
