@@ -12,21 +12,21 @@ namespace lerk {
 
 namespace {
 
+// Widths are the least ones; the lock, date and time panels grow to fit their texts.
 struct PanelDef
 {
     int width;
-    bool fitted;
     const char *hint;
 };
 
-const PanelDef Panels[] = {{300, false, "Nápověda - stavový řádek"},
-                           {34, true, "NumLock"},
-                           {38, true, "CapsLock"},
-                           {50, true, "ScrollLock"},
-                           {57, true, "Datum"},
-                           {50, false, "Čas"},
-                           {36, true, "Uživatel"},
-                           {50, false, "Cesta k programu"}};
+const PanelDef Panels[] = {{300, "Nápověda - stavový řádek"},
+                           {34, "NumLock"},
+                           {38, "CapsLock"},
+                           {50, "ScrollLock"},
+                           {57, "Datum"},
+                           {50, "Čas"},
+                           {36, "Uživatel"},
+                           {50, "Cesta k programu"}};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // lerk: the register of road defects. Start-up: splash window, aliases, main window; the rest happens at
 // the main window's first activation. --screenshot DIR writes pictures of the splash, login and main
-// windows and the about boxes (logging in with $LERK_SCREENSHOT_PASSWORD, else the default service password) and quits.
+// windows and the about boxes (logging in with $LERK_SCREENSHOT_PASSWORD, else the default service password)
+// and quits.
 #include "AboutBox.h"
 #include "AppIcon.h"
 #include "AppInfo.h"
