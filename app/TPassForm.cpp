@@ -104,7 +104,13 @@ void TPassForm::showEvent(QShowEvent *event)
         m_opened = true;
         FormActivate();
     }
-    DBLookupComboBox1->setFocus();
+    // The list opens on the last user of this workstation, whose password is then typed at once: with
+    // the focus in the list the typed letters would search it and quietly pick another user. Only when
+    // there is a user to choose and none chosen yet does the list take the focus.
+    if (DBLookupComboBox1->currentIndex() >= 0 || DBLookupComboBox1->count() == 0)
+        Password->setFocus();
+    else
+        DBLookupComboBox1->setFocus();
 }
 
 void TPassForm::FormActivate()

@@ -65,12 +65,15 @@ public:
         QTRY_VERIFY(main->Started);
     }
 
-    // The person types the password and presses Enter, leaving the list as it opened.
+    // The person types the password and presses Enter, into whatever has the focus, leaving the list as
+    // it opened.
     static std::function<void(TPassForm &)> typing(const QString &password)
     {
         return [password](TPassForm &pass) {
-            QTest::keyClicks(pass.Password, password);
-            QTest::keyClick(pass.Password, Qt::Key_Return);
+            QWidget *focus = pass.focusWidget();
+            QVERIFY(focus);
+            QTest::keyClicks(focus, password);
+            QTest::keyClick(pass.focusWidget(), Qt::Key_Return);
         };
     }
 
@@ -79,6 +82,7 @@ public:
     {
         return [user, password](TPassForm &pass) {
             QComboBox *list = pass.DBLookupComboBox1;
+            list->setFocus(); // clicked on
             const int at = list->findText(user, Qt::MatchExactly | Qt::MatchCaseSensitive);
             QVERIFY2(at >= 0, qPrintable(user));
             QTest::keyClick(list, Qt::Key_Home);

@@ -245,7 +245,7 @@ private slots:
         QString listed;
         f.start([&](TPassForm &pass) {
             listed = pass.DBLookupComboBox1->currentText();
-            QCOMPARE(pass.focusWidget(), pass.DBLookupComboBox1);
+            QCOMPARE(pass.focusWidget(), pass.Password);
             (chosen.isEmpty() ? AppFixture::typing(password) : AppFixture::choosing(chosen, password))(pass);
             QVERIFY(!pass.isVisible());
             QVERIFY(pass.Password->text().isEmpty());
@@ -270,7 +270,7 @@ private slots:
         int beepsSeen = -1;
         f.start([&](TPassForm &pass) {
             for (const char *wrong : {"Heslo", "heslo ", ""}) {
-                QTest::keyClicks(pass.Password, QString::fromLatin1(wrong));
+                QTest::keyClicks(pass.focusWidget(), QString::fromLatin1(wrong));
                 QTest::keyClick(pass.Password, Qt::Key_Return);
                 QVERIFY(pass.isVisible());
                 QCOMPARE(pass.focusWidget(), pass.Password);
@@ -332,6 +332,9 @@ private slots:
         f.start([&](TPassForm &pass) {
             QCOMPARE(pass.DBLookupComboBox1->currentIndex(), -1);
             QCOMPARE(pass.DBLookupComboBox1->currentText(), QString());
+            // Nobody to type the password for: the focus waits in the list.
+            QCOMPARE(pass.focusWidget(), pass.DBLookupComboBox1);
+            pass.Password->setFocus();
             AppFixture::typing(QStringLiteral("b"))(pass); // the second user's password does not fit
             QVERIFY(pass.isVisible());
             pass.Password->clear();
@@ -380,7 +383,7 @@ private slots:
         QFETCH(QVariant, level);
         QFETCH(bool, readOnly);
         f.setUpUsers({{QStringLiteral("Host"), QStringLiteral("h"), level, {}}});
-        f.start(AppFixture::typing(QStringLiteral("h")));
+        f.start(AppFixture::choosing(QStringLiteral("Host"), QStringLiteral("h")));
         QVERIFY(f.main->LoggedIn);
         TDataModule1 &dm = *f.main->dataModule();
         for (Table *t : {&dm.PodnikTable, &dm.OSTable, &dm.OkruhTable, &dm.SilniceTable, &dm.CDruhTable,
@@ -435,7 +438,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(QString, refusal);
         f.setUpUsers({{QStringLiteral("Pavel"), QStringLiteral("p"), level, {}}});
-        f.start(AppFixture::typing(QStringLiteral("p")));
+        f.start(AppFixture::choosing(QStringLiteral("Pavel"), QStringLiteral("p")));
         int opened = 0;
         QAction *action = f.main->menuItem(item);
         QVERIFY(action);
@@ -452,7 +455,7 @@ private slots:
     void administratorGateReadsTheLevelAfresh()
     {
         f.setUpUsers({{QStringLiteral("Pavel"), QStringLiteral("p"), 3, {}}});
-        f.start(AppFixture::typing(QStringLiteral("p")));
+        f.start(AppFixture::choosing(QStringLiteral("Pavel"), QStringLiteral("p")));
         int opened = 0;
         f.main->setCommandWindow(QStringLiteral("Sovnastaven1"), [&] { ++opened; });
         f.localDb().exec(QStringLiteral("UPDATE PARAM SET P_kod=2"));
@@ -507,7 +510,7 @@ private slots:
         longFormats.shortDate = QStringLiteral("dddd d. MMMM yyyy");
         longFormats.longTime = QStringLiteral("HH:mm:ss");
         f.session->aliases().setFormats(longFormats);
-        f.start(AppFixture::typing(QStringLiteral("b")));
+        f.start(AppFixture::choosing(QStringLiteral("Bartoloměj Kříž"), QStringLiteral("b")));
         const QString key = f.main->loginKey();
         QCOMPARE(key.size(), Login::KeyLength);
         QCOMPARE(paramValue(f, "Klic").toString(), key);
@@ -593,7 +596,7 @@ private slots:
     void commandStepsBeforeTheirWindows()
     {
         f.setUpUsers({{QStringLiteral("Dvořák"), QStringLiteral("pes"), 2, QStringLiteral("OS='05'")}});
-        f.start(AppFixture::typing(QStringLiteral("pes")));
+        f.start(AppFixture::choosing(QStringLiteral("Dvořák"), QStringLiteral("pes")));
         THlavniForm &main = *f.main;
         QStringList seen;
         const struct
