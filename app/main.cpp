@@ -21,10 +21,14 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <csignal>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace lerk;
 
@@ -44,6 +48,37 @@ void applyLook()
     p.setColor(QPalette::ToolTipText, Qt::black);
     p.setColor(QPalette::Link, QColor(0x2f, 0x5d, 0x8a));
     QApplication::setPalette(p);
+}
+
+// SIGTERM, SIGINT and SIGHUP (a shutdown, Ctrl+C in the terminal, a closed terminal) close the main
+// window as its close button does, so that the logout time is written. The handler only writes a byte;
+// the event loop does the rest.
+int terminationPipe[2] = {-1, -1};
+
+void onTermination(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(terminationPipe[0], &byte, 1);
+}
+
+void closeOnTermination(QWidget &window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(terminationPipe[1], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+        char byte;
+        [[maybe_unused]] const auto read = ::read(terminationPipe[1], &byte, 1);
+        notifier->setEnabled(false);
+        window.close();
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 void save(QWidget &w, const QString &dir, const char *name)
@@ -95,6 +130,7 @@ int main(int argc, char *argv[])
 
     THlavniForm main(*session, ui);
     ui.setParentWidget(&main);
+    closeOnTermination(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
         if (shots.isEmpty() || !pass)

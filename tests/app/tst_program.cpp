@@ -9,12 +9,44 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 class TestProgram : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // A shutdown's SIGTERM closes the program as its close button does, even with the login window open.
+    void terminationClosesTheWindows()
+    {
+        QTemporaryDir root;
+        QDir dir(root.path());
+        QVERIFY(dir.mkpath(QStringLiteral("config")));
+        QFile ini(dir.filePath(QStringLiteral("config/aliases.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[DevaReru]\nPATH=%1\nDRIVER=SQLITE\n\n[LerkLO]\nPATH=%2\nDRIVER=SQLITE\n")
+                      .arg(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("dataLO")))
+                      .toUtf8());
+        ini.close();
+        QVERIFY(dir.mkpath(QStringLiteral("data")));
+        QVERIFY(dir.mkpath(QStringLiteral("dataLO")));
+        QProcess lerk;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LERK_CONFIG_DIR"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        lerk.setProcessEnvironment(env);
+        lerk.start(QStringLiteral(LERK_PROGRAM), QStringList{});
+        QVERIFY(lerk.waitForStarted());
+        // The login window is up once the tables exist.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("dataLO/lerk-local.sqlite"))),
+                                 30000);
+        QTest::qWait(300);
+        ::kill(pid_t(lerk.processId()), SIGTERM);
+        QVERIFY(lerk.waitForFinished(30000));
+        QCOMPARE(lerk.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lerk.exitCode(), 0);
+    }
+
     void startsLogsInAndEnds()
     {
         QTemporaryDir root;
