@@ -3,6 +3,7 @@
 // afterwards is checked. Messages are answered by the scripted Ui.
 #include "AccessLevel.h"
 #include "AppFixture.h"
+#include "HelpTopics.h"
 #include "Login.h"
 #include "ServicePassword.h"
 #include "StartUp.h"
@@ -681,6 +682,23 @@ private slots:
             QStringLiteral("|Evidence závad silnic.|Určeno pro Správy a údržby silnic ČR.")));
         QVERIFY2(shown[1].startsWith(QStringLiteral("Autor programu|Ruruzu dizevu.|Verze 2008 / R2.30|")),
                  qPrintable(shown[1]));
+    }
+
+    // Every help context of the menu and the window has its page beside the program.
+    void everyHelpContextHasItsPage()
+    {
+        setUpOffice();
+        THlavniForm main(*f.session, f.ui);
+        QSet<int> contexts{main.property("helpContext").toInt()};
+        for (QAction *a : main.findChildren<QAction *>())
+            contexts << a->property("helpContext").toInt();
+        contexts.remove(0);
+        QCOMPARE(contexts.size(), 17);
+        for (int context : std::as_const(contexts)) {
+            const QString page = HelpTopics::topicFile(main.helpDirectory(), context);
+            QVERIFY2(QFileInfo(page).isFile(), qPrintable(page));
+        }
+        QVERIFY(QFileInfo(HelpTopics::topicFile(main.helpDirectory(), HelpTopics::Contents)).isFile());
     }
 
     void statusPanels()
