@@ -7,6 +7,7 @@
 #include "Query.h"
 #include "ReportCommand.h"
 #include "Schema.h"
+#include "ServicePasswordCommand.h"
 #include "Session.h"
 #include "Table.h"
 
@@ -43,6 +44,9 @@ Příkazy:
          [--district OKRUH] [--year ROK] [--protocol "ČÍSLO;OS;DATUM;OKRUH"]
                                 vytiskne sestavu N do souboru PDF bez náhledu
                                 (5 a 6 pro okruh, 8 a 9 pro protokol)
+  set-service-password [--reset]
+                                nastaví vlastní servisní heslo instalace (čte je ze standardního
+                                vstupu), --reset vrátí výchozí
 )";
 
 // Plain text of a stored value for the command line: ISO dates, True/False, empty as nothing.
@@ -165,7 +169,7 @@ int run(const QStringList &arguments)
             return cmdInit(session);
         if (command != QLatin1String("sql") && command != QLatin1String("count") &&
             command != QLatin1String("gen-data") && command != QLatin1String("recount") &&
-            command != QLatin1String("report")) {
+            command != QLatin1String("report") && command != QLatin1String("set-service-password")) {
             err() << QStringLiteral("Neznámý příkaz \"%1\".\n").arg(command) << QString::fromUtf8(Usage);
             return 2;
         }
@@ -187,6 +191,8 @@ int run(const QStringList &arguments)
         }
         if (command == QLatin1String("report"))
             return runReportCommand(session, args, out());
+        if (command == QLatin1String("set-service-password"))
+            return runSetServicePassword(session, args, out(), err());
         return runRecount(session, out());
     } catch (const EngineError &e) {
         out().flush();

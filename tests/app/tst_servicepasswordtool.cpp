@@ -1,0 +1,105 @@
+// "lerk-tool set-service-password" end to end: the built tool on a scratch installation, the password
+// given on standard input as a script would give it, and the program's own check reading the result.
+#include "ServicePassword.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lerk;
+
+class TestServicePasswordTool : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir root;
+
+    struct Run
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    Run tool(const QStringList &args, const QByteArray &input = {})
+    {
+        QProcess p;
+        p.start(QStringLiteral(LERK_TOOL),
+                QStringList{QStringLiteral("--config"), root.filePath("config")} + args);
+        p.write(input);
+        p.closeWriteChannel();
+        Run r;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QString dataDir() const { return root.filePath(QStringLiteral("config/data")); }
+    QString file() const { return QDir(dataDir()).filePath(ServicePassword::FileName); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("config/data"))));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("config/dataLO"))));
+        QFile ini(root.filePath(QStringLiteral("config/aliases.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[DevaReru]\nPATH=data\nDRIVER=SQLITE\n\n[LerkLO]\nPATH=dataLO\nDRIVER=SQLITE\n");
+        ini.close();
+        QCOMPARE(tool({QStringLiteral("init")}).exitCode, 0);
+    }
+
+    void setsAndResets()
+    {
+        const Run set = tool({QStringLiteral("set-service-password")}, "Nové heslo 1\r\n");
+        QCOMPARE(set.exitCode, 0);
+        QVERIFY2(set.out.contains(QStringLiteral("Servisní heslo bylo nastaveno")), qPrintable(set.out));
+        QVERIFY(ServicePassword::matchesInDirectory(dataDir(), QStringLiteral("Nové heslo 1")));
+        QVERIFY(!ServicePassword::matchesInDirectory(dataDir(), QStringLiteral("83")));
+
+        const Run reset = tool({QStringLiteral("set-service-password"), QStringLiteral("--reset")});
+        QCOMPARE(reset.exitCode, 0);
+        QVERIFY(!QFile::exists(file()));
+        QVERIFY(ServicePassword::matchesInDirectory(dataDir(), QStringLiteral("83")));
+    }
+
+    void refusesAndChangesNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty password") << QStringList{} << QByteArray("\n") << "nesmí být prázdné";
+        QTest::newRow("no input") << QStringList{} << QByteArray() << "nesmí být prázdné";
+        QTest::newRow("password as an argument")
+            << QStringList{QStringLiteral("tajne")} << QByteArray("x\n") << "standardním vstupu";
+    }
+    void refusesAndChangesNothing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        QVERIFY(tool({QStringLiteral("set-service-password")}, "Staré\n").exitCode == 0);
+        QFile before(file());
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray content = before.readAll();
+        before.close();
+        const Run r = tool(QStringList{QStringLiteral("set-service-password")} + args, input);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QFile after(file());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), content);
+        QVERIFY(ServicePassword::matchesInDirectory(dataDir(), QStringLiteral("Staré")));
+    }
+};
+
+QTEST_MAIN(TestServicePasswordTool)
+#include "tst_servicepasswordtool.moc"
