@@ -1,6 +1,7 @@
 #include "QtUi.h"
 
 #include "GridTexts.h"
+#include "QtProgress.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -122,6 +123,11 @@ int QtUi::runModal(QDialog &dialog)
     dialog.setWindowModality(Qt::ApplicationModal);
     MinimizeWholeApplication rule(&dialog);
     return dialog.exec();
+}
+
+std::unique_ptr<Progress> QtUi::startProgress(const QString &title, qint64 total)
+{
+    return std::make_unique<QtProgress>(m_parent, title, total);
 }
 
 bool installCzechTranslations()

@@ -1,0 +1,54 @@
+#include "QtProgress.h"
+
+#include "GridTexts.h"
+#include "QtUi.h"
+
+#include <QApplication>
+
+namespace lerk {
+
+namespace {
+
+// The bar counts in thousandths: a dialog's range is an int, the work may count further.
+constexpr int Scale = 1000;
+
+} // namespace
+
+QtProgress::QtProgress(QWidget *parent, const QString &title, qint64 total)
+    : m_dialog(new QProgressDialog(parent)), m_total(std::max<qint64>(total, 1))
+{
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_dialog->setObjectName(QStringLiteral("ProgressDialog"));
+    m_dialog->setWindowTitle(applicationTitle());
+    m_dialog->setLabelText(title);
+    m_dialog->setCancelButtonText(GridTexts::Cancel);
+    m_dialog->setWindowModality(Qt::ApplicationModal);
+    m_dialog->setAutoClose(false);
+    m_dialog->setAutoReset(false);
+    m_dialog->setMinimumDuration(ShowAfterMs);
+    m_dialog->setRange(0, Scale);
+    m_dialog->setValue(0);
+}
+
+QtProgress::~QtProgress()
+{
+    if (m_cursor)
+        QApplication::restoreOverrideCursor();
+    delete m_dialog;
+}
+
+bool QtProgress::advance(qint64 done)
+{
+    if (!m_dialog)
+        return false;
+    // Shown, setValue also handles the events that came meanwhile: a click on the button among them.
+    m_dialog->setValue(int(std::clamp<qint64>(done, 0, m_total) * Scale / m_total));
+    if (m_dialog->isVisible() && !m_cursor) {
+        // The busy cursor stays, with an arrow that tells the button can be clicked.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_cursor = true;
+    }
+    return !m_dialog->wasCanceled();
+}
+
+} // namespace lerk

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <string>
+
+namespace lerk {
+
+// Why writing a file failed, in Czech, from the system's error number.
+QString czechFileError(int err);
+
+// Writes a workbook of one sheet into a file as its rows come: the sheet's XML goes through deflate
+// into the zip as it is produced, so neither the cells nor the sheet are kept in memory. Texts go to
+// the shared strings once each (a register repeats its texts on every row); numbers are written as
+// the shortest text that reads back the same double, dates as serial numbers with a date format.
+//
+// Rows come in order, cells of a row left to right. Any failure to write stops the writer; finish()
+// then answers false and errorString() says why in Czech. The file is left as it is: the caller writes
+// to a temporary name and removes it.
+class XlsxSheetWriter
+{
+public:
+    static constexpr int MaxRows = 1048576; // rows of a sheet
+    static constexpr int MaxColumns = 16384;
+
+    explicit XlsxSheetWriter(const QString &path);
+    ~XlsxSheetWriter();
+    XlsxSheetWriter(const XlsxSheetWriter &) = delete;
+    XlsxSheetWriter &operator=(const XlsxSheetWriter &) = delete;
+
+    // Creates the file; false (see errorString) when it cannot be created.
+    bool open(const QString &sheetName);
+    // Widths in characters, before the first row.
+    void setColumnWidths(const QList<double> &widths);
+
+    // Starts the next row; false once the sheet is full.
+    bool beginRow();
+    void text(int column, const QString &text, bool bold = false);
+    void number(int column, double value);
+    void date(int column, const QDate &date);
+
+    int rowCount() const { return m_row; }
+    bool failed() const { return !m_error.isEmpty(); }
+    // Ends the sheet and writes the rest of the workbook; false when anything failed.
+    bool finish();
+    QString errorString() const { return m_error; }
+
+private:
+    void cellStart(int column, int style, const char *type);
+    void flushSheet(bool last);
+    void fail(const QString &reason);
+
+    class Zip;
+    std::unique_ptr<Zip> m_zip;
+    QString m_error;
+    std::string m_xml; // sheet XML not yet compressed
+    QByteArray m_strings;
+    QHash<QString, int> m_index;
+    qint64 m_stringCells = 0;
+    QList<QByteArray> m_columnNames;
+    QList<double> m_widths;
+    QString m_sheetName;
+    int m_row = 0;
+    bool m_rowOpen = false;
+    bool m_sheetStarted = false;
+};
+
+} // namespace lerk
