@@ -91,10 +91,10 @@ bool GridExporter::run(const QString &path, DataGrid::ExportFormat format)
         // A row left half edited is posted first, or the export does not start.
         if (!m_grid.postEdits())
             return false;
-        if (path.trimmed().isEmpty()) {
-            ui.error(failedText(path, QStringLiteral("chybí název souboru")));
-            return false;
-        }
+        if (path.trimmed().isEmpty())
+            throw Stopped{QStringLiteral("chybí název souboru")};
+        if (QFileInfo(path).isDir())
+            throw Stopped{QStringLiteral("v cestě je složka")};
         if (!write(path, format))
             return false;
         ui.information(savedText(path));

@@ -4,6 +4,7 @@
 #include "QtUi.h"
 
 #include <QApplication>
+#include <limits>
 
 namespace lerk {
 
@@ -25,9 +26,12 @@ QtProgress::QtProgress(QWidget *parent, const QString &title, qint64 total)
     m_dialog->setWindowModality(Qt::ApplicationModal);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
-    m_dialog->setMinimumDuration(ShowAfterMs);
+    // The dialog's own timing shows it early when its estimate says the work is long; it shows here
+    // only once the work has lasted.
+    m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
     m_dialog->setRange(0, Scale);
     m_dialog->setValue(0);
+    m_clock.start();
 }
 
 QtProgress::~QtProgress()
@@ -41,13 +45,17 @@ bool QtProgress::advance(qint64 done)
 {
     if (!m_dialog)
         return false;
-    // Shown, setValue also handles the events that came meanwhile: a click on the button among them.
-    m_dialog->setValue(int(std::clamp<qint64>(done, 0, m_total) * Scale / m_total));
-    if (m_dialog->isVisible() && !m_cursor) {
+    if (!m_cursor && m_clock.elapsed() >= ShowAfterMs) {
+        m_dialog->show();
         // The busy cursor stays, with an arrow that tells the button can be clicked.
         QApplication::setOverrideCursor(Qt::BusyCursor);
         m_cursor = true;
     }
+    m_dialog->setValue(int(std::clamp<qint64>(done, 0, m_total) * Scale / m_total));
+    // Shown, it lets the program repaint and handles what the person did meanwhile: a click on the
+    // button among it.
+    if (m_cursor)
+        QCoreApplication::processEvents();
     return !m_dialog->wasCanceled();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Ui.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
 
@@ -29,6 +30,7 @@ public:
 private:
     QPointer<QProgressDialog> m_dialog;
     qint64 m_total;
+    QElapsedTimer m_clock;
     bool m_cursor = false;
 };
 
