@@ -120,7 +120,8 @@ bool GridExporter::write(const QString &path, DataGrid::ExportFormat format)
         const int c = header->logicalIndex(v);
         Field *f = model->fieldOf(c);
         if (!m_grid.view()->isColumnHidden(c) && f)
-            m_columns.append({c, f, f->index(), m_grid.captionOf(c), m_grid.column(c).field});
+            m_columns.append({c, f, f->index(), m_grid.captionOf(c), m_grid.column(c).field,
+                              f->type() == FieldType::Text && f->displayFormat().isEmpty()});
     }
     BusyScope busy(m_grid.ui());
     const std::unique_ptr<Progress> progress = m_grid.ui().startProgress(
@@ -212,6 +213,8 @@ bool GridExporter::writeXlsx(const QString &path)
                     sheet.date(i, v.toDate());
                 else if (type == FieldType::Logical)
                     sheet.text(i, v.toBool() ? GridTexts::Yes : GridTexts::No);
+                else if (c.plainText && v.metaType().id() == QMetaType::QString)
+                    sheet.text(i, *static_cast<const QString *>(v.constData())); // what the grid shows
                 else
                     sheet.text(i, DataSetModel::textOf(v, c.field));
             }

@@ -38,6 +38,7 @@ private:
         int index = -1; // of the field in a row
         QString caption;
         QString name;
+        bool plainText = false; // a text shown as it is stored
     };
 
     bool write(const QString &path, DataGrid::ExportFormat format);

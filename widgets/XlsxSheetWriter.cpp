@@ -2,10 +2,15 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace lerk {
@@ -107,14 +112,64 @@ const char *const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006
 
 // The zip container: entries written one after another, the sheet streamed through deflate, then the
 // central directory.
+//
+// The sheet is compressed and written on a thread of its own while the rows are read and turned into
+// XML: deflate is a fifth of the work, and a second core takes it off the way.
 class XlsxSheetWriter::Zip
 {
 public:
     explicit Zip(const QString &path) : m_file(path) {}
     ~Zip()
     {
+        stopBackground(true);
         if (m_deflating)
             deflateEnd(&m_z);
+    }
+
+    // The entry's data comes through queue() and is compressed on the worker thread until endBackground.
+    // Meanwhile only queue() and backgroundFailed() may be called.
+    void beginBackground(const char *name)
+    {
+        begin(name);
+        if (error.isEmpty())
+            m_worker = std::thread([this] { compressQueued(); });
+    }
+
+    void queue(std::string &&chunk, bool last)
+    {
+        if (!m_worker.joinable())
+            return;
+        std::unique_lock lock(m_mutex);
+        m_space.wait(lock, [&] { return m_queue.size() < QueueLength || m_stop; });
+        if (m_stop)
+            return;
+        m_queue.push_back({std::move(chunk), last});
+        m_ready.notify_one();
+    }
+
+    bool backgroundFailed() const { return m_failed.load(); }
+
+    // Waits for the queued data (or drops it when abandoning) and ends the worker.
+    void stopBackground(bool abandon = false)
+    {
+        if (!m_worker.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            if (abandon) {
+                m_stop = true;
+                m_queue.clear();
+            }
+        }
+        m_ready.notify_all();
+        m_space.notify_all();
+        m_worker.join();
+    }
+
+    void endBackground()
+    {
+        stopBackground();
+        end();
     }
 
     QString error;
@@ -265,6 +320,40 @@ public:
     }
 
 private:
+    static constexpr size_t QueueLength = 4;
+
+    struct Chunk
+    {
+        std::string data;
+        bool last = false;
+    };
+
+    void compressQueued()
+    {
+        for (;;) {
+            Chunk chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return !m_queue.empty() || m_stop; });
+                if (m_stop)
+                    return;
+                chunk = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_space.notify_one();
+            }
+            write(chunk.data.data(), chunk.data.size(), chunk.last);
+            if (!error.isEmpty()) {
+                std::lock_guard lock(m_mutex);
+                m_stop = true;
+                m_failed = true;
+                m_space.notify_all();
+                return;
+            }
+            if (chunk.last)
+                return;
+        }
+    }
+
     struct Entry
     {
         QByteArray name;
@@ -298,6 +387,13 @@ private:
     z_stream m_z;
     bool m_deflating = false;
     qint64 m_offset = 0;
+    std::thread m_worker;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_space;
+    std::deque<Chunk> m_queue;
+    bool m_stop = false;
+    std::atomic<bool> m_failed{false};
     quint32 m_dosDate = 0;
     quint32 m_dosTime = 0;
 };
@@ -336,7 +432,7 @@ bool XlsxSheetWriter::beginRow()
         return false;
     if (!m_sheetStarted) {
         m_sheetStarted = true;
-        m_zip->begin("xl/worksheets/sheet1.xml");
+        m_zip->beginBackground("xl/worksheets/sheet1.xml");
         m_xml += Declaration;
         m_xml += "<worksheet xmlns=\"";
         m_xml += MainNs;
@@ -364,8 +460,9 @@ bool XlsxSheetWriter::beginRow()
         return false;
     }
     ++m_row;
+    m_rowNumber = std::to_string(m_row);
     m_xml += "<row r=\"";
-    m_xml += std::to_string(m_row);
+    m_xml += m_rowNumber;
     m_xml += "\">";
     m_rowOpen = true;
     if (m_xml.size() >= SheetChunk)
@@ -379,7 +476,7 @@ void XlsxSheetWriter::cellStart(int column, int style, const char *type)
         m_columnNames << columnName(int(m_columnNames.size()));
     m_xml += "<c r=\"";
     m_xml.append(m_columnNames[column].constData(), size_t(m_columnNames[column].size()));
-    m_xml += std::to_string(m_row);
+    m_xml += m_rowNumber;
     m_xml += '"';
     if (style) {
         m_xml += " s=\"";
@@ -394,26 +491,41 @@ void XlsxSheetWriter::cellStart(int column, int style, const char *type)
     m_xml += "><v>";
 }
 
+void XlsxSheetWriter::appendNumber(qint64 n)
+{
+    char buffer[24];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
+    m_xml.append(buffer, end);
+}
+
 void XlsxSheetWriter::text(int column, const QString &text, bool bold)
 {
-    if (!m_rowOpen || column >= MaxColumns)
+    if (!m_rowOpen || column < 0 || column >= MaxColumns)
         return;
-    auto it = m_index.constFind(text);
-    if (it == m_index.cend()) {
-        it = m_index.insert(text, int(m_index.size()));
-        m_strings += "<si><t xml:space=\"preserve\">";
-        m_strings += escaped(text);
-        m_strings += "</t></si>";
+    if (m_last.size() <= column)
+        m_last.resize(column + 1);
+    LastText &last = m_last[column];
+    const bool same = last.index >= 0 && last.text.size() == text.size() &&
+                      (last.text.constData() == text.constData() || last.text == text);
+    if (!same) {
+        auto it = m_index.constFind(text);
+        if (it == m_index.cend()) {
+            it = m_index.insert(text, int(m_index.size()));
+            m_strings += "<si><t xml:space=\"preserve\">";
+            m_strings += escaped(text);
+            m_strings += "</t></si>";
+        }
+        last = {text, *it};
     }
     ++m_stringCells;
     cellStart(column, bold ? 1 : 0, "s");
-    m_xml += std::to_string(*it);
+    appendNumber(last.index);
     m_xml += "</v></c>";
 }
 
 void XlsxSheetWriter::number(int column, double value)
 {
-    if (!m_rowOpen || column >= MaxColumns || !std::isfinite(value))
+    if (!m_rowOpen || column < 0 || column >= MaxColumns || !std::isfinite(value))
         return;
     cellStart(column, 0, nullptr);
     char buffer[32];
@@ -424,7 +536,7 @@ void XlsxSheetWriter::number(int column, double value)
 
 void XlsxSheetWriter::date(int column, const QDate &date)
 {
-    if (!m_rowOpen || column >= MaxColumns || !date.isValid())
+    if (!m_rowOpen || column < 0 || column >= MaxColumns || !date.isValid())
         return;
     // Serial numbers count days from 1900-01-01 as day 1 and, as the spreadsheet programs do, take 1900
     // for a leap year: from March 1900 on they are one day more than the count.
@@ -435,16 +547,19 @@ void XlsxSheetWriter::date(int column, const QDate &date)
     }
     const qint64 serial = QDate(1899, 12, 31).daysTo(date) + (date >= march1900 ? 1 : 0);
     cellStart(column, 2, nullptr);
-    m_xml += std::to_string(serial);
+    appendNumber(serial);
     m_xml += "</v></c>";
 }
 
 void XlsxSheetWriter::flushSheet(bool last)
 {
-    m_zip->write(m_xml.data(), m_xml.size(), last);
-    m_xml.clear();
-    if (!m_zip->error.isEmpty())
+    m_zip->queue(std::move(m_xml), last);
+    m_xml = std::string();
+    m_xml.reserve(SheetChunk + 64 * 1024);
+    if (m_zip->backgroundFailed()) {
+        m_zip->stopBackground();
         fail(m_zip->error);
+    }
 }
 
 bool XlsxSheetWriter::finish()
@@ -458,7 +573,11 @@ bool XlsxSheetWriter::finish()
     m_rowOpen = false;
     m_xml += "</sheetData></worksheet>";
     flushSheet(true);
-    m_zip->end();
+    m_zip->endBackground();
+    if (!m_zip->error.isEmpty())
+        fail(m_zip->error);
+    if (failed())
+        return false;
 
     QByteArray strings = Declaration;
     strings += "<sst xmlns=\"" + QByteArray(MainNs) + "\" count=\"" + QByteArray::number(m_stringCells) +

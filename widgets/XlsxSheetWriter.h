@@ -51,6 +51,7 @@ public:
 
 private:
     void cellStart(int column, int style, const char *type);
+    void appendNumber(qint64 n);
     void flushSheet(bool last);
     void fail(const QString &reason);
 
@@ -60,6 +61,15 @@ private:
     std::string m_xml; // sheet XML not yet compressed
     QByteArray m_strings;
     QHash<QString, int> m_index;
+    // Per column the last text and its index: a column often repeats the row before's text, and the
+    // rows share its characters then, so the hash is skipped for it.
+    struct LastText
+    {
+        QString text;
+        int index = -1;
+    };
+    QList<LastText> m_last;
+    std::string m_rowNumber;
     qint64 m_stringCells = 0;
     QList<QByteArray> m_columnNames;
     QList<double> m_widths;
