@@ -155,20 +155,31 @@ template <typename DataFn, typename GroupFn> void GridExporter::walk(DataFn data
         }
         return;
     }
+    // The groups are taken before the first row: while the progress lets events through, the grid may
+    // lay its groups out anew, and the export keeps to the rows it started with.
+    struct Group
+    {
+        int level;
+        QString text;
+        int firstRow;
+        qint64 rows; // 0 for a group that has groups inside
+    };
+    std::vector<Group> groups;
     std::function<void(int)> visit = [&](int node) {
         const GroupLayout::Node &n = layout.node(node);
-        groupLine(n.level, model.groupText(node));
-        if (n.children.isEmpty()) {
-            for (qint64 r = 0; r < n.rows; ++r) {
-                dataRow(int(n.firstRow + r));
-                rowDone();
-            }
-        }
+        groups.push_back({n.level, model.groupText(node), n.firstRow, n.children.isEmpty() ? n.rows : 0});
         for (int child : n.children)
             visit(child);
     };
     for (int top : layout.topNodes())
         visit(top);
+    for (const Group &g : groups) {
+        groupLine(g.level, g.text);
+        for (qint64 r = 0; r < g.rows; ++r) {
+            dataRow(int(g.firstRow + r));
+            rowDone();
+        }
+    }
 }
 
 bool GridExporter::writeXlsx(const QString &path)

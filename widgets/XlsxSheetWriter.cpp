@@ -300,12 +300,13 @@ public:
             error = QStringLiteral("soubor by byl větší než 4 GB");
             return false;
         }
+        const auto directorySize = quint32(dir.size());
         put32(dir, 0x06054b50);
         put16(dir, 0);
         put16(dir, 0);
         put16(dir, quint32(m_entries.size()));
         put16(dir, quint32(m_entries.size()));
-        put32(dir, quint32(dir.size() - 16));
+        put32(dir, directorySize);
         put32(dir, quint32(dirOffset));
         put16(dir, 0);
         out(dir.constData(), dir.size());
@@ -506,7 +507,8 @@ void XlsxSheetWriter::text(int column, const QString &text, bool bold)
         m_last.resize(column + 1);
     LastText &last = m_last[column];
     const bool same = last.index >= 0 && last.text.size() == text.size() &&
-                      (last.text.constData() == text.constData() || last.text == text);
+                      (last.text.constData() == text.constData() ||
+                       std::memcmp(last.text.constData(), text.constData(), size_t(text.size()) * 2) == 0);
     if (!same) {
         auto it = m_index.constFind(text);
         if (it == m_index.cend()) {

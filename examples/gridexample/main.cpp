@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -86,7 +87,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Uloží obrázek okna a skončí."),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("scene"),
-                      QStringLiteral("group, filter, edit, menu, filtermenu, dialog"),
+                      QStringLiteral("group, filter, edit, menu, filtermenu, dialog, export"),
                       QStringLiteral("name")});
     parser.process(app);
 
@@ -240,6 +241,34 @@ int main(int argc, char **argv)
         grid->setCurrentCell(0, grid->columnOf(QStringLiteral("DRUH")));
         static_cast<QAbstractItemView *>(grid->view())
             ->edit(grid->model()->index(0, grid->columnOf(QStringLiteral("DRUH"))));
+    }
+    if (scene == QLatin1String("export")) {
+        // The export's progress is photographed over the window while it runs; the closing message
+        // is answered. The workbook stays in the data folder.
+        grid->groupBy(QStringLiteral("OKRUH"));
+        QTimer::singleShot(1500, &app, [&] {
+            QPixmap pm = window.grab();
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                QPainter p(&pm);
+                p.drawPixmap(window.mapFromGlobal(dialog->mapToGlobal(QPoint(0, 0))), dialog->grab());
+            }
+            pm.save(shot);
+        });
+        auto *answer = new QTimer(&app);
+        QObject::connect(answer, &QTimer::timeout, &app, [] {
+            if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                box && box->objectName() != QLatin1String("ProgressDialog")) {
+                qInfo("%s", qPrintable(box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text()));
+                box->accept();
+            }
+        });
+        answer->start(100);
+        clock.restart();
+        const bool written =
+            grid->exportTo(QDir(dir).filePath(QStringLiteral("Závady.xlsx")), DataGrid::ExportFormat::Xlsx);
+        qInfo("exported %d rows in %lld ms: %s, current record %d", zavady.recordCount(), clock.elapsed(),
+              written ? "ok" : "failed", zavady.recNo());
+        return 0;
     }
     if (scene == QLatin1String("menu") || scene == QLatin1String("filtermenu") ||
         scene == QLatin1String("dialog") || scene == QLatin1String("chooser")) {

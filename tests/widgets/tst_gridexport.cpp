@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 using namespace lerk;
 using namespace lerk::test;
@@ -172,6 +173,15 @@ void tst_GridExport::xlsxContent()
         QVERIFY2(xmlError(xml).isEmpty(),
                  qPrintable(QString::fromLatin1(part) + QStringLiteral(": ") + xmlError(xml)));
     }
+    // The end record of the zip places the central directory right before itself, as strict readers
+    // require.
+    const QByteArray zip = readAll(path);
+    auto le32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(zip.constData() + at); };
+    const qsizetype end = zip.size() - 22;
+    QCOMPARE(le32(end), 0x06054b50u);
+    QCOMPARE(qsizetype(le32(end + 16)) + qsizetype(le32(end + 12)), end);
+    QCOMPARE(le32(le32(end + 16)), 0x02014b50u);
+
     const QString strings = unzip(path, QStringLiteral("xl/sharedStrings.xml"));
     const QString sheet = unzip(path, QStringLiteral("xl/worksheets/sheet1.xml"));
     for (const QString &s :
