@@ -112,64 +112,14 @@ const char *const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006
 
 // The zip container: entries written one after another, the sheet streamed through deflate, then the
 // central directory.
-//
-// The sheet is compressed and written on a thread of its own while the rows are read and turned into
-// XML: deflate is a fifth of the work, and a second core takes it off the way.
 class XlsxSheetWriter::Zip
 {
 public:
     explicit Zip(const QString &path) : m_file(path) {}
     ~Zip()
     {
-        stopBackground(true);
         if (m_deflating)
             deflateEnd(&m_z);
-    }
-
-    // The entry's data comes through queue() and is compressed on the worker thread until endBackground.
-    // Meanwhile only queue() and backgroundFailed() may be called.
-    void beginBackground(const char *name)
-    {
-        begin(name);
-        if (error.isEmpty())
-            m_worker = std::thread([this] { compressQueued(); });
-    }
-
-    void queue(std::string &&chunk, bool last)
-    {
-        if (!m_worker.joinable())
-            return;
-        std::unique_lock lock(m_mutex);
-        m_space.wait(lock, [&] { return m_queue.size() < QueueLength || m_stop; });
-        if (m_stop)
-            return;
-        m_queue.push_back({std::move(chunk), last});
-        m_ready.notify_one();
-    }
-
-    bool backgroundFailed() const { return m_failed.load(); }
-
-    // Waits for the queued data (or drops it when abandoning) and ends the worker.
-    void stopBackground(bool abandon = false)
-    {
-        if (!m_worker.joinable())
-            return;
-        {
-            std::lock_guard lock(m_mutex);
-            if (abandon) {
-                m_stop = true;
-                m_queue.clear();
-            }
-        }
-        m_ready.notify_all();
-        m_space.notify_all();
-        m_worker.join();
-    }
-
-    void endBackground()
-    {
-        stopBackground();
-        end();
     }
 
     QString error;
@@ -321,40 +271,6 @@ public:
     }
 
 private:
-    static constexpr size_t QueueLength = 4;
-
-    struct Chunk
-    {
-        std::string data;
-        bool last = false;
-    };
-
-    void compressQueued()
-    {
-        for (;;) {
-            Chunk chunk;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [&] { return !m_queue.empty() || m_stop; });
-                if (m_stop)
-                    return;
-                chunk = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_space.notify_one();
-            }
-            write(chunk.data.data(), chunk.data.size(), chunk.last);
-            if (!error.isEmpty()) {
-                std::lock_guard lock(m_mutex);
-                m_stop = true;
-                m_failed = true;
-                m_space.notify_all();
-                return;
-            }
-            if (chunk.last)
-                return;
-        }
-    }
-
     struct Entry
     {
         QByteArray name;
@@ -388,23 +304,19 @@ private:
     z_stream m_z;
     bool m_deflating = false;
     qint64 m_offset = 0;
-    std::thread m_worker;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_space;
-    std::deque<Chunk> m_queue;
-    bool m_stop = false;
-    std::atomic<bool> m_failed{false};
     quint32 m_dosDate = 0;
     quint32 m_dosTime = 0;
 };
 
 XlsxSheetWriter::XlsxSheetWriter(const QString &path) : m_zip(std::make_unique<Zip>(path))
 {
-    m_xml.reserve(SheetChunk + 64 * 1024);
+    m_batch.reserve(BatchCells + 64);
 }
 
-XlsxSheetWriter::~XlsxSheetWriter() = default;
+XlsxSheetWriter::~XlsxSheetWriter()
+{
+    stopWorker(true);
+}
 
 void XlsxSheetWriter::fail(const QString &reason)
 {
@@ -427,48 +339,176 @@ void XlsxSheetWriter::setColumnWidths(const QList<double> &widths)
     m_widths = widths;
 }
 
+// --- the caller's side: cells are collected and handed over in batches
+
 bool XlsxSheetWriter::beginRow()
 {
+    if (m_failed.load() && !failed()) {
+        stopWorker(false);
+        fail(m_zip->error);
+    }
     if (failed())
         return false;
-    if (!m_sheetStarted) {
-        m_sheetStarted = true;
-        m_zip->beginBackground("xl/worksheets/sheet1.xml");
-        m_xml += Declaration;
-        m_xml += "<worksheet xmlns=\"";
-        m_xml += MainNs;
-        m_xml += "\" xmlns:r=\"";
-        m_xml += RelNs;
-        m_xml += "\">";
-        if (!m_widths.isEmpty()) {
-            m_xml += "<cols>";
-            char width[32];
-            for (int i = 0; i < m_widths.size(); ++i) {
-                const auto [end, ec] = std::to_chars(width, width + sizeof width, m_widths[i]);
-                const std::string n = std::to_string(i + 1);
-                m_xml += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + std::string(width, end) +
-                         "\" customWidth=\"1\"/>";
-            }
-            m_xml += "</cols>";
-        }
-        m_xml += "<sheetData>";
-    }
-    if (m_rowOpen)
-        m_xml += "</row>";
+    if (!m_worker.joinable())
+        startWorker();
     if (m_row >= MaxRows) {
-        m_rowOpen = false;
         fail(QStringLiteral("list sešitu pojme nejvýše %1 řádků").arg(MaxRows));
         return false;
     }
     ++m_row;
-    m_rowNumber = std::to_string(m_row);
+    if (m_batch.size() >= BatchCells)
+        queueBatch(false);
+    m_batch.push_back({Cell::Row, 0, 0, {}});
+    return true;
+}
+
+void XlsxSheetWriter::text(int column, const QString &text, bool bold)
+{
+    if (m_row > 0 && column >= 0 && column < MaxColumns)
+        m_batch.push_back({bold ? Cell::Bold : Cell::Text, column, 0, text});
+}
+
+void XlsxSheetWriter::number(int column, double value)
+{
+    if (m_row > 0 && column >= 0 && column < MaxColumns && std::isfinite(value))
+        m_batch.push_back({Cell::Number, column, value, {}});
+}
+
+void XlsxSheetWriter::date(int column, const QDate &date)
+{
+    if (m_row == 0 || column < 0 || column >= MaxColumns || !date.isValid())
+        return;
+    // Serial numbers count days from 1900-01-01 as day 1 and, as the spreadsheet programs do, take 1900
+    // for a leap year: from March 1900 on they are one day more than the count.
+    if (date.year() < 1900 || date.year() > 9999) {
+        text(column, date.toString(QStringLiteral("d.M.yyyy")));
+        return;
+    }
+    static const QDate march1900(1900, 3, 1);
+    const qint64 serial = QDate(1899, 12, 31).daysTo(date) + (date >= march1900 ? 1 : 0);
+    m_batch.push_back({Cell::Date, column, double(serial), {}});
+}
+
+void XlsxSheetWriter::startWorker()
+{
+    m_worker = std::thread([this] { formatQueued(); });
+}
+
+void XlsxSheetWriter::queueBatch(bool last)
+{
+    std::unique_lock lock(m_mutex);
+    m_space.wait(lock, [&] { return m_queue.size() < QueueLength || m_stop; });
+    if (!m_stop) {
+        m_queue.push_back({std::move(m_batch), last});
+        m_ready.notify_one();
+    }
+    lock.unlock();
+    m_batch = std::vector<Cell>();
+    m_batch.reserve(BatchCells + 64);
+}
+
+void XlsxSheetWriter::stopWorker(bool abandon)
+{
+    if (!m_worker.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (abandon) {
+            m_stop = true;
+            m_queue.clear();
+        }
+    }
+    m_ready.notify_all();
+    m_space.notify_all();
+    m_worker.join();
+}
+
+// --- the worker's side: XML, shared strings and deflate
+
+void XlsxSheetWriter::formatQueued()
+{
+    m_zip->begin("xl/worksheets/sheet1.xml");
+    m_xml.reserve(SheetChunk + 64 * 1024);
+    m_xml += Declaration;
+    m_xml += "<worksheet xmlns=\"";
+    m_xml += MainNs;
+    m_xml += "\" xmlns:r=\"";
+    m_xml += RelNs;
+    m_xml += "\">";
+    if (!m_widths.isEmpty()) {
+        m_xml += "<cols>";
+        char width[32];
+        for (int i = 0; i < m_widths.size(); ++i) {
+            const auto [end, ec] = std::to_chars(width, width + sizeof width, m_widths[i]);
+            const std::string n = std::to_string(i + 1);
+            m_xml += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"" + std::string(width, end) +
+                     "\" customWidth=\"1\"/>";
+        }
+        m_xml += "</cols>";
+    }
+    m_xml += "<sheetData>";
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [&] { return !m_queue.empty() || m_stop; });
+            if (m_stop)
+                return;
+            batch = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_space.notify_one();
+        }
+        for (const Cell &c : batch.cells) {
+            switch (c.kind) {
+            case Cell::Row:
+                formatRow();
+                break;
+            case Cell::Text:
+            case Cell::Bold:
+                formatText(c.column, c.text, c.kind == Cell::Bold);
+                break;
+            case Cell::Number:
+                cellStart(c.column, 0, nullptr);
+                appendDouble(c.value);
+                m_xml += "</v></c>";
+                break;
+            case Cell::Date:
+                cellStart(c.column, 2, nullptr);
+                appendNumber(qint64(c.value));
+                m_xml += "</v></c>";
+                break;
+            }
+            if (m_xml.size() >= SheetChunk)
+                flushSheet(false);
+        }
+        if (batch.last) {
+            if (m_formatRow > 0)
+                m_xml += "</row>";
+            m_xml += "</sheetData></worksheet>";
+            flushSheet(true);
+            m_zip->end();
+        }
+        if (!m_zip->error.isEmpty()) {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_failed = true;
+            m_space.notify_all();
+            return;
+        }
+        if (batch.last)
+            return;
+    }
+}
+
+void XlsxSheetWriter::formatRow()
+{
+    if (m_formatRow > 0)
+        m_xml += "</row>";
+    ++m_formatRow;
+    m_rowNumber = std::to_string(m_formatRow);
     m_xml += "<row r=\"";
     m_xml += m_rowNumber;
     m_xml += "\">";
-    m_rowOpen = true;
-    if (m_xml.size() >= SheetChunk)
-        flushSheet(false);
-    return true;
 }
 
 void XlsxSheetWriter::cellStart(int column, int style, const char *type)
@@ -499,10 +539,15 @@ void XlsxSheetWriter::appendNumber(qint64 n)
     m_xml.append(buffer, end);
 }
 
-void XlsxSheetWriter::text(int column, const QString &text, bool bold)
+void XlsxSheetWriter::appendDouble(double v)
 {
-    if (!m_rowOpen || column < 0 || column >= MaxColumns)
-        return;
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    m_xml.append(buffer, end);
+}
+
+void XlsxSheetWriter::formatText(int column, const QString &text, bool bold)
+{
     if (m_last.size() <= column)
         m_last.resize(column + 1);
     LastText &last = m_last[column];
@@ -525,57 +570,20 @@ void XlsxSheetWriter::text(int column, const QString &text, bool bold)
     m_xml += "</v></c>";
 }
 
-void XlsxSheetWriter::number(int column, double value)
-{
-    if (!m_rowOpen || column < 0 || column >= MaxColumns || !std::isfinite(value))
-        return;
-    cellStart(column, 0, nullptr);
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    m_xml.append(buffer, end);
-    m_xml += "</v></c>";
-}
-
-void XlsxSheetWriter::date(int column, const QDate &date)
-{
-    if (!m_rowOpen || column < 0 || column >= MaxColumns || !date.isValid())
-        return;
-    // Serial numbers count days from 1900-01-01 as day 1 and, as the spreadsheet programs do, take 1900
-    // for a leap year: from March 1900 on they are one day more than the count.
-    static const QDate march1900(1900, 3, 1);
-    if (date.year() < 1900 || date.year() > 9999) {
-        text(column, date.toString(QStringLiteral("d.M.yyyy")));
-        return;
-    }
-    const qint64 serial = QDate(1899, 12, 31).daysTo(date) + (date >= march1900 ? 1 : 0);
-    cellStart(column, 2, nullptr);
-    appendNumber(serial);
-    m_xml += "</v></c>";
-}
-
 void XlsxSheetWriter::flushSheet(bool last)
 {
-    m_zip->queue(std::move(m_xml), last);
-    m_xml = std::string();
-    m_xml.reserve(SheetChunk + 64 * 1024);
-    if (m_zip->backgroundFailed()) {
-        m_zip->stopBackground();
-        fail(m_zip->error);
-    }
+    m_zip->write(m_xml.data(), m_xml.size(), last);
+    m_xml.clear();
 }
 
 bool XlsxSheetWriter::finish()
 {
-    if (!m_sheetStarted && !failed() && !beginRow())
-        return false;
-    if (failed())
-        return false;
-    if (m_rowOpen)
-        m_xml += "</row>";
-    m_rowOpen = false;
-    m_xml += "</sheetData></worksheet>";
-    flushSheet(true);
-    m_zip->endBackground();
+    if (!failed() && !m_worker.joinable())
+        startWorker();
+    if (!failed())
+        queueBatch(true);
+    stopWorker(failed());
+    // The worker has ended: what it kept is this thread's again.
     if (!m_zip->error.isEmpty())
         fail(m_zip->error);
     if (failed())
