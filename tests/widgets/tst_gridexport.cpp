@@ -367,10 +367,12 @@ void tst_GridExport::progressDialog()
     QWidget window;
     window.show();
     {
-        // Quick work never shows the dialog.
+        // Quick work never shows the dialog (unless the machine stalled past the half second).
+        QElapsedTimer quickClock;
+        quickClock.start();
         QtProgress quick(&window, QStringLiteral("Export do souboru z.csv"), 10);
         QVERIFY(quick.advance(5));
-        QVERIFY(!quick.dialog()->isVisible());
+        QVERIFY(!quick.dialog()->isVisible() || quickClock.elapsed() >= QtProgress::ShowAfterMs);
     }
 
     QtProgress progress(&window, QStringLiteral("Export do souboru z.xlsx"), 1000);
