@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <sys/resource.h>
 
 using namespace lerk;
 
@@ -32,6 +33,15 @@ void settleAndPaint(QWidget &window)
     QApplication::processEvents();
     QApplication::processEvents();
     (void)window.grab();
+}
+
+// Processor time (user and system) of this process or of its finished children, in seconds.
+double processorSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 QString mib(double v)
@@ -212,7 +222,9 @@ int main(int argc, char *argv[])
     const int exported = zavady.recordCount();
     const QString xlsx = tmp.filePath(QStringLiteral("export.xlsx"));
     bool ok = false;
+    const double ourCpuBefore = processorSeconds(RUSAGE_SELF);
     const double ourExport = bench::seconds([&] { ok = grid->exportTo(xlsx, DataGrid::ExportFormat::Xlsx); });
+    const double ourCpu = processorSeconds(RUSAGE_SELF) - ourCpuBefore;
     if (!ok)
         report.out << "EXPORT FAILED\n";
 
@@ -226,10 +238,12 @@ int main(int argc, char *argv[])
     const QString csv = tmp.filePath(QStringLiteral("export.csv"));
     QProcess shell;
     shell.setStandardOutputFile(csv);
+    const double baseCpuBefore = processorSeconds(RUSAGE_CHILDREN);
     const double baseExport = bench::seconds([&] {
         shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), file, sql});
         shell.waitForFinished(-1);
     });
+    const double baseCpu = processorSeconds(RUSAGE_CHILDREN) - baseCpuBefore;
     const qint64 baseYear = raw.scalar("SELECT count(*) FROM Zavady WHERE DATUM BETWEEN '2024-01-01' AND "
                                        "'2024-12-31'");
     if (baseYear != exported)
@@ -241,6 +255,10 @@ int main(int argc, char *argv[])
             .arg(QFileInfo(xlsx).size() / 1024)
             .arg(QFileInfo(csv).size() / 1024),
         ourExport, baseExport, QStringLiteral("s"), QStringLiteral("-"));
+    // The wall clock of a shared machine depends on the neighbours; processor time much less. Ours
+    // counts both threads of the export.
+    report.row(QStringLiteral("processor time of the same export (base: of the sqlite3 process)"), ourCpu,
+               baseCpu, QStringLiteral("s"), QStringLiteral("-"));
     // A message the grid showed instead of doing the work would make a figure meaningless.
     for (const ScriptedUi::Call &c : std::as_const(ui.calls))
         report.out << "ui " << c.kind << ": " << c.text << '\n';

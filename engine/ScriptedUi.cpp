@@ -64,6 +64,18 @@ bool ScriptedUi::openFile(const QString &path)
     return true;
 }
 
+std::unique_ptr<Progress> ScriptedUi::startProgress(const QString &title, qint64 total)
+{
+    calls.append({QStringLiteral("progress"), title + QLatin1Char('|') + QString::number(total)});
+    struct Scripted : Progress
+    {
+        explicit Scripted(ScriptedUi &ui) : ui(ui) {}
+        bool advance(qint64 done) override { return !ui.onProgress || ui.onProgress(done); }
+        ScriptedUi &ui;
+    };
+    return std::make_unique<Scripted>(*this);
+}
+
 QStringList ScriptedUi::texts(const QString &kind) const
 {
     QStringList out;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QQueue>
+#include <functional>
 
 namespace lerk {
 
@@ -30,11 +31,14 @@ public:
     void beep() override;
     void setBusy(bool busy) override;
     bool openFile(const QString &path) override;
+    std::unique_ptr<Progress> startProgress(const QString &title, qint64 total) override;
 
     // Script.
     QQueue<bool> answers;                  // for question()
     QQueue<std::optional<QString>> inputs; // for inputBox()
     QQueue<QString> paths;                 // for the choosers
+    // Answers each advance of a progress with its count done; false cancels. Unset: nothing cancels.
+    std::function<bool(qint64 done)> onProgress;
 
     // Record.
     QList<Call> calls;

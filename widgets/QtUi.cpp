@@ -1,6 +1,7 @@
 #include "QtUi.h"
 
 #include "GridTexts.h"
+#include "QtProgress.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -181,6 +182,11 @@ int QtUi::runModal(QDialog &dialog)
     dialog.setWindowModality(Qt::ApplicationModal);
     MinimizeWholeApplication rule(&dialog);
     return dialog.exec();
+}
+
+std::unique_ptr<Progress> QtUi::startProgress(const QString &title, qint64 total)
+{
+    return std::make_unique<QtProgress>(m_parent, title, total);
 }
 
 bool installCzechTranslations()

@@ -39,6 +39,9 @@ public:
 
     int busyDepth() const { return m_busyDepth; }
 
+    // Progress of long work (exports): a modal dialog that can be cancelled, shown after half a second.
+    std::unique_ptr<Progress> startProgress(const QString &title, qint64 total) override;
+
 private:
     QString runFileDialog(QFileDialog &dialog);
 

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -212,7 +213,7 @@ int run(GuardedApplication &app)
     parser.addOption(
         {QStringLiteral("scene"),
          QStringLiteral("group, groups, filter, last, edit, menu, filtermenu, filterdate, dialog, chooser, "
-                        "groupmenu, boxmenu"),
+                        "groupmenu, boxmenu, export"),
          QStringLiteral("name")});
     parser.process(app);
     const QString shot = parser.value(QStringLiteral("screenshot"));
@@ -391,6 +392,34 @@ int run(GuardedApplication &app)
         grid->setCurrentCell(0, grid->columnOf(QStringLiteral("DRUH")));
         static_cast<QAbstractItemView *>(grid->view())
             ->edit(grid->model()->index(0, grid->columnOf(QStringLiteral("DRUH"))));
+    }
+    if (scene == QLatin1String("export")) {
+        // The export's progress is photographed over the window while it runs; the closing message
+        // is answered. The workbook goes to the temporary folder.
+        grid->groupBy(QStringLiteral("OKRUH"));
+        QTimer::singleShot(1500, &app, [&] {
+            QPixmap pm = window.grab();
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                QPainter p(&pm);
+                p.drawPixmap(window.mapFromGlobal(dialog->mapToGlobal(QPoint(0, 0))), dialog->grab());
+            }
+            pm.save(shot);
+        });
+        auto *answer = new QTimer(&app);
+        QObject::connect(answer, &QTimer::timeout, &app, [] {
+            if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                box && box->objectName() != QLatin1String("ProgressDialog")) {
+                qInfo("%s", qPrintable(box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text()));
+                box->accept();
+            }
+        });
+        answer->start(100);
+        clock.restart();
+        const bool written =
+            grid->exportTo(temp.filePath(QStringLiteral("Závady.xlsx")), DataGrid::ExportFormat::Xlsx);
+        qInfo("exported %d rows in %lld ms: %s, current record %d", zavady.recordCount(), clock.elapsed(),
+              written ? "ok" : "failed", zavady.recNo());
+        return 0;
     }
     if (scene == QLatin1String("menu") || scene == QLatin1String("filtermenu") ||
         scene == QLatin1String("filterdate") || scene == QLatin1String("dialog") ||

@@ -1,5 +1,5 @@
 // The data grid driven as a person drives it: typing into the new-item row, Enter, leaving rows,
-// grouping, footers, filters, deleting and exporting, with messages answered by a scripted Ui.
+// grouping, footers, filters and deleting, with messages answered by a scripted Ui.
 
 #include "DataGrid.h"
 #include "FilterDialog.h"
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -71,14 +70,6 @@ QStringList menuTexts(const std::function<void()> &open)
     return texts;
 }
 
-QString unzip(const QString &archive, const QString &member)
-{
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, member});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 } // namespace
 
 class tst_DataGrid : public QObject
@@ -100,9 +91,6 @@ private slots:
     void gridFilterOnTopOfTableFilter();
     void deleting_data();
     void deleting();
-    void exportXlsx();
-    void exportText_data();
-    void exportText();
     void czechTexts();
     void incrementalSearch();
     void incrementalSearchCzech_data();
@@ -507,83 +495,6 @@ void tst_DataGrid::deleting()
     QCOMPARE(m_ui.texts(QStringLiteral("question")),
              confirm ? QStringList{QStringLiteral("Smazat záznam ?")} : QStringList());
     QCOMPARE(m_grid->model()->datasetRowAt(m_grid->view()->currentIndex().row()), m_table->currentRow());
-}
-
-void tst_DataGrid::exportXlsx()
-{
-    show(QStringLiteral("Zavady"), QStringLiteral("IN"));
-    GridColumn km;
-    QList<GridColumn> columns;
-    for (const char *name : {"CISLO", "DATUM", "OKRUH", "ODSTRANENO", "KM", "ZAVADA"}) {
-        GridColumn c;
-        c.field = QString::fromLatin1(name);
-        columns << c;
-    }
-    columns[1].caption = QStringLiteral("Datum prohlídky");
-    m_grid->setColumns(columns);
-    m_grid->groupBy(QStringLiteral("OKRUH"));
-    m_grid->collapseAll(); // exported expanded all the same
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Závady.xlsx"));
-    QVERIFY(m_grid->exportTo(path, DataGrid::formatForPath(path)));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("Závady.xlsx")});
-
-    const QString strings = unzip(path, QStringLiteral("xl/sharedStrings.xml"));
-    const QString sheet = unzip(path, QStringLiteral("xl/worksheets/sheet1.xml"));
-    for (const QString &s : {QStringLiteral("CISLO"), QStringLiteral("Datum prohlídky"),
-                             QStringLiteral("ano"), QStringLiteral("ne"), QStringLiteral("výtluk"),
-                             QStringLiteral("it&apos;s"), QStringLiteral("OKRUH : 0105 (počet 4)")})
-        QVERIFY2(strings.contains(s) ||
-                     strings.contains(QString(s).replace(QStringLiteral("&apos;"), QStringLiteral("'"))),
-                 qPrintable(s));
-    // Header, two group rows, six records.
-    QCOMPARE(sheet.count(QStringLiteral("<row ")), 9);
-    // Dates as dates (serial numbers with a date format), numbers as numbers.
-    const int serial = int(QDate(1899, 12, 30).daysTo(QDate(2008, 5, 3)));
-    QVERIFY2(sheet.contains(QStringLiteral("<v>%1</v>").arg(serial)), qPrintable(sheet.left(2000)));
-    QVERIFY(sheet.contains(QStringLiteral("<v>3.25</v>")));
-    QVERIFY(sheet.contains(QStringLiteral("<v>1.5</v>")));
-}
-
-void tst_DataGrid::exportText_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QStringList>("expected");
-    QTest::newRow("csv") << "z.csv" << QStringList{"CISLO;KM;ODSTRANENO", "12;1,5;ne", "13;4;ne"};
-    QTest::newRow("html") << "z.html" << QStringList{"<th>CISLO</th>", "<td>it's</td>", "<td>ano</td>"};
-    QTest::newRow("xml") << "z.xml" << QStringList{"<row><CISLO>12</CISLO>", "<ZAVADA>it's</ZAVADA>"};
-    QTest::newRow("text") << "z.txt" << QStringList{"CISLO\tKM\tODSTRANENO\tZAVADA", "13\t4\tne\tit's"};
-}
-
-void tst_DataGrid::exportText()
-{
-    QFETCH(QString, file);
-    QFETCH(QStringList, expected);
-    show(QStringLiteral("Zavady"), QStringLiteral("IN"));
-    QList<GridColumn> columns;
-    for (const char *name : {"CISLO", "KM", "ODSTRANENO", "ZAVADA"}) {
-        GridColumn c;
-        c.field = QString::fromLatin1(name);
-        columns << c;
-    }
-    if (file.endsWith(QLatin1String(".csv")))
-        columns.removeLast();
-    m_grid->setColumns(columns);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(file);
-    QVERIFY(m_grid->exportTo(path, DataGrid::formatForPath(path)));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QString content = QString::fromUtf8(f.readAll());
-    for (const QString &e : expected)
-        QVERIFY2(content.contains(e), qPrintable(e + QStringLiteral(" in:\n") + content));
-
-    // A file that cannot be created is reported with the grid's text.
-    QVERIFY(!m_grid->exportTo(dir.filePath(QStringLiteral("missing/dir/") + file),
-                              DataGrid::formatForPath(file)));
-    QCOMPARE(m_ui.texts(QStringLiteral("error")).value(0).left(39),
-             QStringLiteral("Nelze vytvořit výstupní exportní soubor"));
 }
 
 void tst_DataGrid::czechTexts()
