@@ -16,9 +16,6 @@
 
 namespace lerk {
 
-// Why writing a file failed, in Czech, from the system's error number.
-QString czechFileError(int err);
-
 // Writes a workbook of one sheet into a file as its rows come: the sheet's XML goes through deflate
 // into the zip as it is produced, so neither the cells nor the sheet are kept in memory. Texts go to
 // the shared strings once each (a register repeats its texts on every row); numbers are written as
