@@ -221,17 +221,6 @@ int main(int argc, char *argv[])
     settleAndPaint(window);
     const int exported = zavady.recordCount();
     const QString xlsx = tmp.filePath(QStringLiteral("export.xlsx"));
-    // TEMPORARY: the same export through our own writer, for the comparison.
-    const QString ownXlsx = tmp.filePath(QStringLiteral("export-own.xlsx"));
-    qputenv("LERK_XLSX_OWN", "1");
-    bool ownOk = false;
-    const double ownCpuBefore = processorSeconds(RUSAGE_SELF);
-    const double ownExport =
-        bench::seconds([&] { ownOk = grid->exportTo(ownXlsx, DataGrid::ExportFormat::Xlsx); });
-    const double ownCpu = processorSeconds(RUSAGE_SELF) - ownCpuBefore;
-    qunsetenv("LERK_XLSX_OWN");
-    if (!ownOk)
-        report.out << "OWN EXPORT FAILED\n";
     bool ok = false;
     const double ourCpuBefore = processorSeconds(RUSAGE_SELF);
     const double ourExport = bench::seconds([&] { ok = grid->exportTo(xlsx, DataGrid::ExportFormat::Xlsx); });
@@ -266,11 +255,6 @@ int main(int argc, char *argv[])
             .arg(QFileInfo(xlsx).size() / 1024)
             .arg(QFileInfo(csv).size() / 1024),
         ourExport, baseExport, QStringLiteral("s"), QStringLiteral("-"));
-    report.row(QStringLiteral("the same export through our own writer, %1 KiB (base: sqlite3 -csv)")
-                   .arg(QFileInfo(ownXlsx).size() / 1024),
-               ownExport, baseExport, QStringLiteral("s"), QStringLiteral("-"));
-    report.row(QStringLiteral("processor time of our own writer's export (base: of the sqlite3 process)"),
-               ownCpu, baseCpu, QStringLiteral("s"), QStringLiteral("-"));
     // The wall clock of a shared machine depends on the neighbours; processor time much less. Ours
     // counts both threads of the export.
     report.row(QStringLiteral("processor time of the same export (base: of the sqlite3 process)"), ourCpu,

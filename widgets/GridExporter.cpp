@@ -6,7 +6,6 @@
 #include "GridTexts.h"
 #include "GridView.h"
 #include "Ui.h"
-#include "XlsxSheet.h"
 #include "XlsxSheetWriter.h"
 
 #include <QDir>
@@ -191,23 +190,7 @@ bool GridExporter::writeXlsx(const QString &path)
     const QString temp = info.absoluteDir().filePath(
         QStringLiteral(".%1.%2.tmp").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
     TempFile guard(temp);
-    // TEMPORARY: both writers side by side while the benchmark compares them.
-    if (qEnvironmentVariableIsSet("LERK_XLSX_OWN")) {
-        XlsxSheetWriter sheet(temp);
-        writeSheet(sheet);
-    } else {
-        XlsxSheet sheet(temp);
-        writeSheet(sheet);
-    }
-    errno = 0;
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-        throw Stopped{czechFileError(errno)};
-    guard.keep();
-    return true;
-}
-
-template <typename Sheet> void GridExporter::writeSheet(Sheet &sheet)
-{
+    XlsxSheetWriter sheet(temp);
     if (!sheet.open(GridTexts::ExportSheet))
         throw Stopped{sheet.errorString()};
 
@@ -215,14 +198,14 @@ template <typename Sheet> void GridExporter::writeSheet(Sheet &sheet)
     for (const Column &c : std::as_const(m_columns))
         widths << std::max(6.0, m_grid.view()->columnWidth(c.modelColumn) / 7.0);
     sheet.setColumnWidths(widths);
+    sheet.beginRow();
+    for (int i = 0; i < m_columns.size(); ++i)
+        sheet.text(i, m_columns[i].caption, true);
+
     auto startRow = [&] {
         if (!sheet.beginRow())
             throw Stopped{sheet.errorString()};
     };
-    startRow();
-    for (int i = 0; i < m_columns.size(); ++i)
-        sheet.text(i, m_columns[i].caption, true);
-
     walk(
         [&](int datasetRow) {
             startRow();
@@ -253,6 +236,11 @@ template <typename Sheet> void GridExporter::writeSheet(Sheet &sheet)
         });
     if (!sheet.finish())
         throw Stopped{sheet.errorString()};
+    errno = 0;
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+        throw Stopped{czechFileError(errno)};
+    guard.keep();
+    return true;
 }
 
 bool GridExporter::writeText(const QString &path, DataGrid::ExportFormat format)

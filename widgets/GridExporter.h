@@ -43,7 +43,6 @@ private:
 
     bool write(const QString &path, DataGrid::ExportFormat format);
     bool writeXlsx(const QString &path);
-    template <typename Sheet> void writeSheet(Sheet &sheet);
     bool writeText(const QString &path, DataGrid::ExportFormat format);
     // Calls dataRow(datasetRow) or groupLine(level, text) for every line in the grid's order.
     template <typename DataFn, typename GroupFn> void walk(DataFn dataRow, GroupFn groupLine);

@@ -1,7 +1,5 @@
 #include "XlsxSheetWriter.h"
 
-#include "XlsxSheet.h"
-
 #include <QDateTime>
 #include <QFile>
 #include <atomic>
@@ -16,6 +14,29 @@
 #include <zlib.h>
 
 namespace lerk {
+
+QString czechFileError(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("složka neexistuje");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("chybí oprávnění k zápisu");
+    case EROFS:
+        return QStringLiteral("disk je jen pro čtení");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("na disku není dost místa");
+    case EISDIR:
+        return QStringLiteral("v cestě je složka");
+    case 0:
+        return QStringLiteral("chyba zápisu");
+    default:
+        return QStringLiteral("chyba zápisu (%1)").arg(QString::fromLocal8Bit(std::strerror(err)));
+    }
+}
 
 namespace {
 
@@ -343,8 +364,17 @@ bool XlsxSheetWriter::beginRow()
 
 void XlsxSheetWriter::text(int column, const QString &text, bool bold)
 {
-    if (m_row > 0 && column >= 0 && column < MaxColumns)
-        m_batch.push_back({bold ? Cell::Bold : Cell::Text, column, 0, text});
+    if (m_row == 0 || column < 0 || column >= MaxColumns)
+        return;
+    // A cell holds so many characters; spreadsheet programs call a workbook with a longer one damaged.
+    // The cut leaves no half of a surrogate pair behind.
+    if (text.size() > MaxTextLength) {
+        const qsizetype cut =
+            text.at(MaxTextLength - 1).isHighSurrogate() ? MaxTextLength - 1 : MaxTextLength;
+        m_batch.push_back({bold ? Cell::Bold : Cell::Text, column, 0, text.left(cut)});
+        return;
+    }
+    m_batch.push_back({bold ? Cell::Bold : Cell::Text, column, 0, text});
 }
 
 void XlsxSheetWriter::number(int column, double value)

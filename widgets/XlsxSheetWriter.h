@@ -16,6 +16,9 @@
 
 namespace lerk {
 
+// Why writing a file failed, in Czech, from the system's error number.
+QString czechFileError(int err);
+
 // Writes a workbook of one sheet into a file as its rows come: the sheet's XML goes through deflate
 // into the zip as it is produced, so neither the cells nor the sheet are kept in memory. Texts go to
 // the shared strings once each (a register repeats its texts on every row); numbers are written as
@@ -32,6 +35,7 @@ class XlsxSheetWriter
 public:
     static constexpr int MaxRows = 1048576; // rows of a sheet
     static constexpr int MaxColumns = 16384;
+    static constexpr int MaxTextLength = 32767; // characters of a cell
 
     explicit XlsxSheetWriter(const QString &path);
     ~XlsxSheetWriter();
@@ -45,6 +49,7 @@ public:
 
     // Starts the next row; false once the sheet is full or writing failed.
     bool beginRow();
+    // A text longer than a cell holds is cut.
     void text(int column, const QString &text, bool bold = false);
     void number(int column, double value);
     void date(int column, const QDate &date);
