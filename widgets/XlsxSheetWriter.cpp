@@ -364,8 +364,17 @@ bool XlsxSheetWriter::beginRow()
 
 void XlsxSheetWriter::text(int column, const QString &text, bool bold)
 {
-    if (m_row > 0 && column >= 0 && column < MaxColumns)
-        m_batch.push_back({bold ? Cell::Bold : Cell::Text, column, 0, text});
+    if (m_row == 0 || column < 0 || column >= MaxColumns)
+        return;
+    // A cell holds so many characters; spreadsheet programs call a workbook with a longer one damaged.
+    // The cut leaves no half of a surrogate pair behind.
+    if (text.size() > MaxTextLength) {
+        const qsizetype cut =
+            text.at(MaxTextLength - 1).isHighSurrogate() ? MaxTextLength - 1 : MaxTextLength;
+        m_batch.push_back({bold ? Cell::Bold : Cell::Text, column, 0, text.left(cut)});
+        return;
+    }
+    m_batch.push_back({bold ? Cell::Bold : Cell::Text, column, 0, text});
 }
 
 void XlsxSheetWriter::number(int column, double value)

@@ -35,6 +35,7 @@ class XlsxSheetWriter
 public:
     static constexpr int MaxRows = 1048576; // rows of a sheet
     static constexpr int MaxColumns = 16384;
+    static constexpr int MaxTextLength = 32767; // characters of a cell
 
     explicit XlsxSheetWriter(const QString &path);
     ~XlsxSheetWriter();
@@ -48,6 +49,7 @@ public:
 
     // Starts the next row; false once the sheet is full or writing failed.
     bool beginRow();
+    // A text longer than a cell holds is cut.
     void text(int column, const QString &text, bool bold = false);
     void number(int column, double value);
     void date(int column, const QDate &date);

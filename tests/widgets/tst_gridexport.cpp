@@ -83,6 +83,7 @@ private slots:
     void rowsChangedMidway();
     void halfEditedRowIsPostedFirst();
     void fullSheetIsRefused();
+    void longTextIsCut();
     void progressDialog();
 
 private:
@@ -173,6 +174,12 @@ void tst_GridExport::xlsxContent()
         QVERIFY2(xmlError(xml).isEmpty(),
                  qPrintable(QString::fromLatin1(part) + QStringLiteral(": ") + xmlError(xml)));
     }
+    // The archive as a whole: every member's checksum and the directory agree with the data.
+    QProcess test;
+    test.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), path});
+    QVERIFY(test.waitForFinished());
+    QVERIFY2(test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0,
+             test.readAllStandardOutput().constData());
     // The end record of the zip places the central directory right before itself, as strict readers
     // require.
     const QByteArray zip = readAll(path);
@@ -203,6 +210,27 @@ void tst_GridExport::xlsxContent()
     QVERIFY(sheet.contains(QStringLiteral("<v>1e+21</v>")));
     QVERIFY(!sheet.contains(QStringLiteral("r=\"C5\""))); // the grouped column is not shown
     QVERIFY(sheet.contains(QStringLiteral("<col min=\"2\" max=\"2\" width=\"20\" customWidth=\"1\"/>")));
+}
+
+void tst_GridExport::longTextIsCut()
+{
+    // Longer than a cell holds, with a character outside the basic plane (two UTF-16 units) right
+    // across the cut.
+    const QString text = QString(XlsxSheetWriter::MaxTextLength - 1, QLatin1Char('x')) +
+                         QStringLiteral("\U0001F697") + QStringLiteral("yyy");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    XlsxSheetWriter sheet(path);
+    QVERIFY(sheet.open(QStringLiteral("List")));
+    QVERIFY(sheet.beginRow());
+    sheet.text(0, text);
+    QVERIFY(sheet.finish());
+    const QString strings = unzip(path, QStringLiteral("xl/sharedStrings.xml"));
+    QVERIFY2(strings.contains(QLatin1Char('>') +
+                              QString(XlsxSheetWriter::MaxTextLength - 1, QLatin1Char('x')) +
+                              QStringLiteral("</t>")),
+             qPrintable(strings.right(200)));
+    QCOMPARE(xmlError(strings), QString());
 }
 
 void tst_GridExport::textFormats_data()
