@@ -115,6 +115,16 @@ QString whereClause(const SqlFragment &where)
     return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
 }
 
+// Asks for the string data that the text cells of a reused row hold.
+void prefetchStrings(const Row &row)
+{
+    for (const QVariant &cell : row) {
+        const QVariant::Private &d = cell.data_ptr();
+        if (!d.is_shared && d.type() == QMetaType::fromType<QString>())
+            __builtin_prefetch(static_cast<const QString *>(d.storage())->constData(), 1);
+    }
+}
+
 } // namespace
 
 KeyedRowSource::KeyedRowSource(Session &session, const FieldList &fields, QString displayName,
@@ -256,6 +266,10 @@ void KeyedRowSource::fetchInto(const qint64 *ids, int n, std::vector<Row> &rows)
             if (place == places.end() || place->first != id)
                 return nullptr;
             found[size_t(place->second)] = true;
+            // Rows come back in the order of their ids: the strings that rows a few places further on
+            // still hold are asked for now, so that replacing them does not stall.
+            if (const auto ahead = place + 4; ahead < places.end())
+                prefetchStrings(rows[size_t(ahead->second)]);
             Row &row = rows[size_t(place->second)];
             if (row.size() != width)
                 row.resize(width);

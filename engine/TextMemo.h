@@ -15,20 +15,29 @@ namespace lerk {
 class TextMemo
 {
 public:
-    static constexpr size_t SlotsPerColumn = 1024;
+    static constexpr size_t SlotsPerColumn = 256;
 
-    explicit TextMemo(int columns = 0) : m_slots(size_t(columns) * SlotsPerColumn) {}
-    void resize(int columns) { m_slots.assign(size_t(columns) * SlotsPerColumn, Slot()); }
-    int columns() const { return int(m_slots.size() / SlotsPerColumn); }
+    explicit TextMemo(int columns = 0) { resize(columns); }
+    void resize(int columns)
+    {
+        m_slots.assign(size_t(columns) * SlotsPerColumn, Slot());
+        m_last.assign(size_t(columns), nullptr);
+    }
+    int columns() const { return int(m_last.size()); }
 
     const QString &text(int column, const char *bytes, size_t size)
     {
+        // Rows of one protocol lie together: most texts repeat the row before, found without hashing.
+        Slot *&last = m_last[size_t(column)];
+        if (last && last->matches(bytes, size))
+            return last->text;
         Slot &slot = m_slots[size_t(column) * SlotsPerColumn + (hash(bytes, size) & (SlotsPerColumn - 1))];
-        if (!slot.valid || slot.bytes.size() != size || std::memcmp(slot.bytes.data(), bytes, size) != 0) {
+        if (!slot.valid || !slot.matches(bytes, size)) {
             slot.bytes.assign(bytes, size);
             slot.text = QString::fromUtf8(bytes, qsizetype(size));
             slot.valid = true;
         }
+        last = &slot;
         return slot.text;
     }
 
@@ -44,11 +53,16 @@ private:
 
     struct Slot
     {
+        bool matches(const char *b, size_t size) const
+        {
+            return bytes.size() == size && std::memcmp(bytes.data(), b, size) == 0;
+        }
         std::string bytes;
         QString text;
         bool valid = false;
     };
     std::vector<Slot> m_slots;
+    std::vector<Slot *> m_last; // by column: the slot of the text read last
 };
 
 } // namespace lerk
