@@ -20,7 +20,7 @@ public:
     explicit TextMemo(int columns = 0) { resize(columns); }
     void resize(int columns)
     {
-        m_slots.assign(size_t(columns) * SlotsPerColumn, Slot());
+        m_slots.assign(size_t(columns), {});
         m_last.assign(size_t(columns), nullptr);
     }
     int columns() const { return int(m_last.size()); }
@@ -31,7 +31,11 @@ public:
         Slot *&last = m_last[size_t(column)];
         if (last && last->matches(bytes, size))
             return last->text;
-        Slot &slot = m_slots[size_t(column) * SlotsPerColumn + (hash(bytes, size) & (SlotsPerColumn - 1))];
+        // Only the columns that hold texts get their table, when the first text comes.
+        std::vector<Slot> &table = m_slots[size_t(column)];
+        if (table.empty())
+            table.resize(SlotsPerColumn);
+        Slot &slot = table[hash(bytes, size) & (SlotsPerColumn - 1)];
         if (!slot.valid || !slot.matches(bytes, size)) {
             slot.bytes.assign(bytes, size);
             slot.text = QString::fromUtf8(bytes, qsizetype(size));
@@ -61,8 +65,8 @@ private:
         QString text;
         bool valid = false;
     };
-    std::vector<Slot> m_slots;
-    std::vector<Slot *> m_last; // by column: the slot of the text read last
+    std::vector<std::vector<Slot>> m_slots; // by column
+    std::vector<Slot *> m_last;             // by column: the slot of the text read last
 };
 
 } // namespace lerk
