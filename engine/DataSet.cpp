@@ -362,7 +362,12 @@ const Row &DataSet::rowAt(int row)
     if (row < 0 || row >= to)
         throw EngineError(ErrorCode::WrongState,
                           QStringLiteral("Datová sada %1 nemá řádek %2.").arg(displayName()).arg(row + 1));
-    m_rows->pages().store(page, fetchRows(m_rows->ids(from), to - from));
+    // A walk through the rows drops a page for every page it reads: its rows take the new values in
+    // place, sparing a value's construction and destruction per cell.
+    std::vector<Row> rows = m_rows->pages().takeOldestIfFull();
+    m_source->fetchInto(m_rows->ids(from), to - from, rows);
+    computeDerived(rows);
+    m_rows->pages().store(page, std::move(rows));
     return *m_rows->pages().row(row);
 }
 

@@ -115,6 +115,16 @@ QString whereClause(const SqlFragment &where)
     return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
 }
 
+// Asks for the string data that the text cells of a reused row hold.
+void prefetchStrings(const Row &row)
+{
+    for (const QVariant &cell : row) {
+        const QVariant::Private &d = cell.data_ptr();
+        if (!d.is_shared && d.type() == QMetaType::fromType<QString>())
+            __builtin_prefetch(static_cast<const QString *>(d.storage())->constData(), 1);
+    }
+}
+
 } // namespace
 
 KeyedRowSource::KeyedRowSource(Session &session, const FieldList &fields, QString displayName,
@@ -183,22 +193,34 @@ std::vector<qint64> KeyedRowSource::loadIds(const RowConditions &c)
     std::vector<qint64> ids;
     ViewKeys keys(int(c.viewOrder.size()));
     const FieldType firstKeyType = types.value(1, FieldType::Integer);
-    m_def.database->forEachRow(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-                                   .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(m_def.table),
-                                        whereClause(where), order.join(QStringLiteral(", "))),
-                               where.binds, types, [&](QVariant *v) {
-                                   ids.push_back(v[0].toLongLong());
-                                   if (!c.viewOrder.isEmpty())
-                                       keys.add(v + 1, firstKeyType);
-                               });
-    if (!c.viewOrder.isEmpty())
-        sortByView(ids, keys, viewTerms);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                            .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(m_def.table),
+                                 whereClause(where), order.join(QStringLiteral(", ")));
+    if (c.viewOrder.isEmpty()) {
+        // Ids alone are read as the integers they are stored as, without a typed value per row.
+        m_def.database->forEachRawRow(sql, where.binds,
+                                      [&](const SqlBackend::RawRow &row) { ids.push_back(row.integer(0)); });
+        return ids;
+    }
+    m_def.database->forEachRow(sql, where.binds, types, [&](QVariant *v) {
+        ids.push_back(v[0].toLongLong());
+        keys.add(v + 1, firstKeyType);
+    });
+    sortByView(ids, keys, viewTerms);
     return ids;
 }
 
 std::vector<Row> KeyedRowSource::fetch(const qint64 *ids, int n)
 {
+    std::vector<Row> rows;
+    fetchInto(ids, n, rows);
+    return rows;
+}
+
+void KeyedRowSource::fetchInto(const qint64 *ids, int n, std::vector<Row> &rows)
+{
     const int stored = m_fields.storedCount();
+    const int width = m_fields.rowWidth();
     QString &sql = m_fetchSql[n];
     if (sql.isEmpty()) {
         QStringList cols;
@@ -212,12 +234,22 @@ std::vector<Row> KeyedRowSource::fetch(const qint64 *ids, int n)
                        quoteIdentifier(m_def.rowIdColumn), marks.join(QStringLiteral(", ")));
     }
     if (m_fetchTypes.isEmpty()) {
-        for (int i = 0; i < stored; ++i)
+        for (int i = 0; i < stored; ++i) {
             m_fetchTypes << m_fields.fields()[i]->type();
-        m_fetchTypes << FieldType::Integer; // row version
+            m_fetchCells << i;
+        }
+        m_fetchTypes << FieldType::Integer; // row version, the row's last cell
+        m_fetchCells << width - 1;
     }
-    std::vector<Row> rows(static_cast<size_t>(n));
-    const int width = m_fields.rowWidth();
+    rows.resize(static_cast<size_t>(n));
+    // Reused rows were last touched a cache's worth of pages ago: asking for all of their memory at
+    // once lets the loads overlap instead of stalling one by one as the rows come back.
+    for (const Row &row : rows) {
+        const char *cells = reinterpret_cast<const char *>(row.constData());
+        const size_t bytes = size_t(row.size()) * sizeof(QVariant);
+        for (size_t at = 0; at < bytes; at += 64)
+            __builtin_prefetch(cells + at, 1);
+    }
     // Ids come in the set's order, rows come back in the order the database finds them (by row id for
     // SQLite): a slot table sorted by id finds each row's place by binary search, where a linear probe
     // walked half the page for every row of a page whose ids are scattered.
@@ -225,24 +257,38 @@ std::vector<Row> KeyedRowSource::fetch(const qint64 *ids, int n)
     for (int k = 0; k < n; ++k)
         places[size_t(k)] = {ids[k], k};
     std::sort(places.begin(), places.end());
+    std::vector<bool> found(static_cast<size_t>(n));
     QSqlDatabase db = m_def.database->connection();
-    m_def.database->backend().readRowsById(db, sql, m_fetchTypes, ids, n, [&](qint64 id, QVariant *values) {
-        const auto found = std::lower_bound(places.begin(), places.end(), std::make_pair(id, 0));
-        if (found == places.end() || found->first != id)
-            return;
-        const int at = found->second;
-        Row &row = rows[size_t(at)];
-        row.reserve(width);
-        for (int i = 0; i < stored; ++i)
-            row.append(std::move(values[i]));
-        row.resize(width - 1); // derived fields, filled by the cursor
-        row.append(std::move(values[stored]));
-    });
-    // A row deleted by another workstation since the ids were read shows as an empty row until refresh.
-    for (Row &r : rows)
-        if (r.isEmpty())
-            r = Row(width);
-    return rows;
+    m_def.database->backend().readRowsById(
+        db, sql, m_fetchTypes, m_fetchCells, ids, n,
+        [&](qint64 id) -> Row * {
+            const auto place = std::lower_bound(places.begin(), places.end(), std::make_pair(id, 0));
+            if (place == places.end() || place->first != id)
+                return nullptr;
+            found[size_t(place->second)] = true;
+            // Rows come back in the order of their ids: the strings that rows a few places further on
+            // still hold are asked for now, so that replacing them does not stall.
+            if (const auto ahead = place + 4; ahead < places.end())
+                prefetchStrings(rows[size_t(ahead->second)]);
+            Row &row = rows[size_t(place->second)];
+            if (row.size() != width)
+                row.resize(width);
+            return &row;
+        },
+        m_texts);
+    for (int k = 0; k < n; ++k) {
+        Row &row = rows[size_t(k)];
+        if (!found[size_t(k)]) {
+            // A row deleted by another workstation since the ids were read shows as an empty row until
+            // refresh.
+            row = Row(width);
+        } else {
+            // Derived fields of a reused row are the cursor's to fill afresh.
+            for (int i = stored; i < width - 1; ++i)
+                if (!row.at(i).isNull())
+                    row[i] = QVariant();
+        }
+    }
 }
 
 RowsQuery KeyedRowSource::rowsQuery(const RowConditions &c)

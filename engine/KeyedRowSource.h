@@ -3,6 +3,7 @@
 #include "RecordWriter.h"
 #include "RowSource.h"
 #include "StatementCache.h"
+#include "TextMemo.h"
 
 #include <QHash>
 
@@ -31,6 +32,7 @@ public:
     ColumnResolver resolver() const override;
     std::vector<qint64> loadIds(const RowConditions &conditions) override;
     std::vector<Row> fetch(const qint64 *ids, int n) override;
+    void fetchInto(const qint64 *ids, int n, std::vector<Row> &rows) override;
     RowsQuery rowsQuery(const RowConditions &conditions) override;
     std::optional<QSet<qint64>> idsWhere(const RowConditions &conditions, const QList<Field *> &keys,
                                          const QVariantList &values, bool caseInsensitive) override;
@@ -48,6 +50,8 @@ private:
     RecordWriter m_writer;
     QHash<int, QString> m_fetchSql; // by number of ids
     QList<FieldType> m_fetchTypes;
+    QList<int> m_fetchCells; // where each read value goes in a row
+    TextMemo m_texts;        // texts of the rows read, by fetched column
 };
 
 } // namespace lerk

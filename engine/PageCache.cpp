@@ -27,6 +27,13 @@ void PageCache::store(int page, std::vector<Row> rows)
         m_pages.remove(m_age.takeFirst());
 }
 
+std::vector<Row> PageCache::takeOldestIfFull()
+{
+    if (m_age.size() < MaxPages)
+        return {};
+    return m_pages.take(m_age.takeFirst());
+}
+
 void PageCache::replace(int row, const Row &values)
 {
     auto it = m_pages.find(pageOf(row));

@@ -22,6 +22,9 @@ public:
     // The cached row, marking its page as used; nullptr when its page is not cached.
     const Row *row(int row);
     void store(int page, std::vector<Row> rows);
+    // When the cache is full, takes out the least recently used page, which the next store would drop,
+    // and hands over its rows for reuse; otherwise nothing.
+    std::vector<Row> takeOldestIfFull();
     // Replaces a cached row in place; nothing when its page is not cached.
     void replace(int row, const Row &values);
     // Drops the pages from the one holding row onwards (rows there moved).

@@ -60,6 +60,9 @@ public:
     // The stored values of the rows with these ids, in the order of the ids; a row that has gone since
     // the ids were read comes back empty.
     virtual std::vector<Row> fetch(const qint64 *ids, int n) = 0;
+    // The same into rows that may be those of a page dropped from the cache: a source may overwrite
+    // their cells in place instead of building new rows. Afterwards rows holds n rows of full width.
+    virtual void fetchInto(const qint64 *ids, int n, std::vector<Row> &rows) { rows = fetch(ids, n); }
     virtual RowsQuery rowsQuery(const RowConditions &conditions) = 0;
     // The ids of the rows that pass and whose stored fields equal the values; nullopt when the source
     // cannot ask the database (the caller then reads its rows).

@@ -26,6 +26,17 @@ void SqlBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QList<
     }
 }
 
+void SqlBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                              const QList<int> &cells, const qint64 *ids, int n,
+                              const std::function<QVariantList *(qint64)> &rowOf, TextMemo &)
+{
+    readRowsById(db, sql, types, ids, n, [&](qint64 id, QVariant *values) {
+        if (QVariantList *row = rowOf(id))
+            for (int i = 0; i < types.size(); ++i)
+                (*row)[cells[i]] = std::move(values[i]);
+    });
+}
+
 QSqlQuery SqlBackend::runForward(QSqlDatabase &db, const QString &sql, const QVariantList &binds) const
 {
     QSqlQuery q(db);

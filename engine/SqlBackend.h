@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "TableDef.h"
+#include "TextMemo.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -57,6 +58,14 @@ public:
     virtual void readRowsById(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
                               const qint64 *ids, int n,
                               const std::function<void(qint64 id, QVariant *values)> &sink);
+    // The same read written straight into rows: rowOf(id) names the row that takes the row's values
+    // (nullptr skips it; the row already has its full width) and cells[i] the place in it of the i-th
+    // typed value. The rows may be reused ones: a cell that holds a value of the type read is overwritten
+    // in place, which spares building and destroying a value per cell when a long walk recycles the
+    // pages it has left behind. Texts come from (and go into) texts, whose columns are those of types.
+    virtual void readRowsById(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                              const QList<int> &cells, const qint64 *ids, int n,
+                              const std::function<QVariantList *(qint64 id)> &rowOf, TextMemo &texts);
     // Runs a statement and hands each row to sink as typed values. For bulk reads (recounts, exports)
     // that would otherwise pay for a generic value per cell.
     virtual void readRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,

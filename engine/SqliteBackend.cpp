@@ -545,24 +545,44 @@ int twoDigits(const unsigned char *p)
     return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
-QVariant typedColumn(sqlite3_stmt *st, int col, FieldType type)
+// Puts a value into a cell, in place when the cell already holds a value of that type: a walk over many
+// pages reuses the rows of pages it has left, and most of their cells keep their type from row to row.
+template <typename T> void put(QVariant &cell, T &&value)
+{
+    using V = std::remove_cvref_t<T>;
+    QVariant::Private &d = cell.data_ptr();
+    if (!d.is_shared && d.type() == QMetaType::fromType<V>())
+        *static_cast<V *>(const_cast<void *>(d.storage())) = std::forward<T>(value);
+    else
+        cell = QVariant(std::forward<T>(value));
+}
+
+void putNull(QVariant &cell)
+{
+    if (cell.isValid())
+        cell = QVariant();
+}
+
+// A column as the engine's typed value: QString, qlonglong, double, bool, QDate, QTime or null.
+void putTyped(QVariant &cell, sqlite3_stmt *st, int col, FieldType type)
 {
     switch (sqlite3_column_type(st, col)) {
     case SQLITE_NULL:
-        return {};
+        putNull(cell);
+        return;
     case SQLITE_INTEGER:
         if (type == FieldType::Logical)
-            return sqlite3_column_int64(st, col) != 0;
+            return put(cell, sqlite3_column_int64(st, col) != 0);
         if (type == FieldType::Number)
-            return double(sqlite3_column_int64(st, col));
+            return put(cell, double(sqlite3_column_int64(st, col)));
         if (type == FieldType::Text)
             break;
-        return qlonglong(sqlite3_column_int64(st, col));
+        return put(cell, qlonglong(sqlite3_column_int64(st, col)));
     case SQLITE_FLOAT:
         if (type == FieldType::Number)
-            return sqlite3_column_double(st, col);
+            return put(cell, sqlite3_column_double(st, col));
         if (isIntegerType(type))
-            return qlonglong(sqlite3_column_double(st, col));
+            return put(cell, qlonglong(sqlite3_column_double(st, col)));
         break;
     default:
         break;
@@ -575,16 +595,23 @@ QVariant typedColumn(sqlite3_stmt *st, int col, FieldType type)
         if (bytes == 10 && text[4] == '-' && text[7] == '-') {
             const QDate d((text[0] - '0') * 1000 + (text[1] - '0') * 100 + twoDigits(text + 2),
                           twoDigits(text + 5), twoDigits(text + 8));
-            return d.isValid() ? QVariant(d) : QVariant();
+            if (d.isValid())
+                put(cell, d);
+            else
+                putNull(cell);
+            return;
         }
-        return DataSet::fromStorage(QString::fromUtf8(reinterpret_cast<const char *>(text), bytes), type);
-    case FieldType::Text: {
+        cell = DataSet::fromStorage(QString::fromUtf8(reinterpret_cast<const char *>(text), bytes), type);
+        return;
+    case FieldType::Text:
         if (bytes == 0)
-            return {};
-        return QString::fromUtf8(reinterpret_cast<const char *>(text), bytes);
-    }
+            putNull(cell);
+        else
+            put(cell, QString::fromUtf8(reinterpret_cast<const char *>(text), bytes));
+        return;
     default:
-        return DataSet::fromStorage(QString::fromUtf8(reinterpret_cast<const char *>(text), bytes), type);
+        cell = DataSet::fromStorage(QString::fromUtf8(reinterpret_cast<const char *>(text), bytes), type);
+        return;
     }
 }
 
@@ -595,28 +622,30 @@ class ColumnReader
 public:
     explicit ColumnReader(const QList<FieldType> &types) : m_types(types), m_last(size_t(types.size())) {}
 
-    QVariant read(sqlite3_stmt *st, int col, int field)
+    void read(QVariant &cell, sqlite3_stmt *st, int col, int field)
     {
         const FieldType type = m_types[field];
         if (type != FieldType::Text || sqlite3_column_type(st, col) != SQLITE_TEXT)
-            return typedColumn(st, col, type);
+            return putTyped(cell, st, col, type);
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
         const int bytes = sqlite3_column_bytes(st, col);
+        if (bytes == 0)
+            return putNull(cell);
         Last &last = m_last[size_t(field)];
-        if (last.valid && last.bytes.size() == size_t(bytes) &&
-            (bytes == 0 || std::memcmp(last.bytes.data(), text, size_t(bytes)) == 0))
-            return last.value;
-        last.bytes.assign(text, size_t(bytes));
-        last.value = typedColumn(st, col, type);
-        last.valid = true;
-        return last.value;
+        if (!last.valid || last.bytes.size() != size_t(bytes) ||
+            std::memcmp(last.bytes.data(), text, size_t(bytes)) != 0) {
+            last.bytes.assign(text, size_t(bytes));
+            last.value = QString::fromUtf8(text, bytes);
+            last.valid = true;
+        }
+        put(cell, last.value);
     }
 
 private:
     struct Last
     {
         std::string bytes;
-        QVariant value;
+        QString value;
         bool valid = false;
     };
     const QList<FieldType> &m_types;
@@ -680,15 +709,8 @@ struct OneShotStatement
 
 } // namespace
 
-void SqliteBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
-                                 const qint64 *ids, int n,
-                                 const std::function<void(qint64, QVariant *)> &sink)
+sqlite3_stmt *SqliteBackend::boundById(sqlite3 *handle, const QString &sql, const qint64 *ids, int n)
 {
-    sqlite3 *handle = nativeHandle(db);
-    if (!handle) {
-        SqlBackend::readRowsById(db, sql, types, ids, n, sink);
-        return;
-    }
     auto fail = [&](int rc) {
         return translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
     };
@@ -702,31 +724,101 @@ void SqliteBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QLi
         }
         m_statements.insert(sql, st);
     }
-    // A statement kept for the next call must leave this one clean whatever happens.
-    struct Reset
-    {
-        sqlite3_stmt *st;
-        ~Reset()
-        {
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-        }
-    } reset{st};
     if (n != sqlite3_bind_parameter_count(st))
         throw fail(SQLITE_RANGE);
     for (int i = 0; i < n; ++i)
-        if (const int rc = sqlite3_bind_int64(st, i + 1, ids[i]); rc != SQLITE_OK)
+        if (const int rc = sqlite3_bind_int64(st, i + 1, ids[i]); rc != SQLITE_OK) {
+            sqlite3_clear_bindings(st);
             throw fail(rc);
+        }
+    return st;
+}
+
+namespace {
+
+// A statement kept for the next call must leave this one clean whatever happens; reset also drops the
+// read lock, so that other workstations may write between two pages.
+struct ResetAfter
+{
+    sqlite3_stmt *st;
+    ~ResetAfter()
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+} // namespace
+
+void SqliteBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                                 const qint64 *ids, int n,
+                                 const std::function<void(qint64, QVariant *)> &sink)
+{
+    sqlite3 *handle = nativeHandle(db);
+    if (!handle) {
+        SqlBackend::readRowsById(db, sql, types, ids, n, sink);
+        return;
+    }
+    sqlite3_stmt *st = boundById(handle, sql, ids, n);
+    const ResetAfter reset{st};
     QVarLengthArray<QVariant, 32> values(types.size());
     ColumnReader reader(types);
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int i = 0; i < types.size(); ++i)
-            values[i] = reader.read(st, i + 1, i);
+            reader.read(values[i], st, i + 1, i);
         sink(sqlite3_column_int64(st, 0), values.data());
     }
     if (rc != SQLITE_DONE)
-        throw fail(rc);
+        throw translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
+}
+
+void SqliteBackend::readRowsById(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                                 const QList<int> &cells, const qint64 *ids, int n,
+                                 const std::function<QVariantList *(qint64)> &rowOf, TextMemo &texts)
+{
+    sqlite3 *handle = nativeHandle(db);
+    if (!handle) {
+        SqlBackend::readRowsById(db, sql, types, cells, ids, n, rowOf, texts);
+        return;
+    }
+    if (texts.columns() != types.size())
+        texts.resize(int(types.size()));
+    sqlite3_stmt *st = boundById(handle, sql, ids, n);
+    const ResetAfter reset{st};
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList *row = rowOf(sqlite3_column_int64(st, 0));
+        if (!row)
+            continue;
+        QVariant *out = row->data(); // detaches a row someone still shares
+        for (int i = 0; i < types.size(); ++i) {
+            QVariant &cell = out[cells[i]];
+            const int col = i + 1;
+            if (types[i] != FieldType::Text || sqlite3_column_type(st, col) != SQLITE_TEXT) {
+                putTyped(cell, st, col, types[i]);
+                continue;
+            }
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+            const int bytes = sqlite3_column_bytes(st, col);
+            if (bytes == 0) {
+                putNull(cell);
+                continue;
+            }
+            const QString &value = texts.text(i, text, size_t(bytes));
+            // A reused cell often holds this very string already: leave it, and the string's count, alone.
+            QVariant::Private &d = cell.data_ptr();
+            if (!d.is_shared && d.type() == QMetaType::fromType<QString>()) {
+                QString &held = *static_cast<QString *>(const_cast<void *>(d.storage()));
+                if (!held.isSharedWith(value))
+                    held = value;
+            } else {
+                cell = QVariant(value);
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw translateNative(rc, QString::fromUtf8(sqlite3_errmsg(handle)), {}, sql);
 }
 
 void SqliteBackend::readRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
@@ -747,7 +839,7 @@ void SqliteBackend::readRows(QSqlDatabase &db, const QString &sql, const QVarian
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int i = 0; i < types.size(); ++i)
-            values[i] = reader.read(st, i, i);
+            reader.read(values[i], st, i, i);
         sink(values.data());
     }
     if (rc != SQLITE_DONE)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace lerk {
@@ -35,6 +36,9 @@ public:
     QString rollbackToSavepoint(const QString &name) const override;
     void readRowsById(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types, const qint64 *ids,
                       int n, const std::function<void(qint64 id, QVariant *values)> &sink) override;
+    void readRowsById(QSqlDatabase &db, const QString &sql, const QList<FieldType> &types,
+                      const QList<int> &cells, const qint64 *ids, int n,
+                      const std::function<QVariantList *(qint64 id)> &rowOf, TextMemo &texts) override;
     void readRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
                   const QList<FieldType> &types, const std::function<void(QVariant *values)> &sink) override;
     void readRawRows(QSqlDatabase &db, const QString &sql, const QVariantList &binds,
@@ -50,6 +54,9 @@ public:
     static constexpr int BusyTimeoutMs = 8000;
 
 private:
+    // The kept statement of readRowsById for this text, bound to the ids; throws the translated error.
+    sqlite3_stmt *boundById(sqlite3 *handle, const QString &sql, const qint64 *ids, int n);
+
     QHash<QString, sqlite3_stmt *> m_statements; // readRowsById, prepared once per text
 
 public:
