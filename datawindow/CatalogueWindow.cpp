@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -284,6 +285,17 @@ void CatalogueWindow::showEvent(QShowEvent *event)
 {
     guarded([this] { FormActivate(); });
     QDialog::showEvent(event);
+}
+
+void CatalogueWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc belongs to the grid (it drops a cell's or a row's changes); a press the grid leaves over must
+    // not close the window on top of that. The window closes with its button or the title bar.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace lerk

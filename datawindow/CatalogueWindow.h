@@ -86,6 +86,7 @@ public slots:
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     template <typename F> auto guarded(F &&f) -> decltype(f());

@@ -433,6 +433,25 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("Ciszav"), QStringLiteral("DRUH = '200'")), 0);
     }
 
+    // Esc drops the cell's text, then the row; a press that reaches the window leaves it open.
+    void escapeDropsRowNotWindow()
+    {
+        setUpData();
+        open(QStringLiteral("TOSForm"));
+        clickCell(0, QStringLiteral("OS"));
+        type(view(), QStringLiteral("09"));
+        press(view(), Qt::Key_Return);
+        press(view(), Qt::Key_Escape);
+        press(view(), Qt::Key_Escape);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->dataSet()->state(), DataSetState::Browse);
+        clickClose();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(f.count(QStringLiteral("Os")), 4);
+        QCOMPARE(ui.texts(), QStringList());
+    }
+
     void minimiseTakesTheProgram()
     {
         setUpData();
