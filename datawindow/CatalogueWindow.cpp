@@ -187,6 +187,10 @@ void CatalogueWindow::FormActivate()
         m_viewApplied = true;
         if (!m_order.isEmpty() && cxGrid1->sortKeys() != m_order)
             cxGrid1->setSortKeys(m_order);
+        // Following the current record scrolls the new-item row out of sight when it is the first;
+        // the window opens on the top of its table.
+        if (ds->recNo() <= 1)
+            cxGrid1->view()->scrollToTop();
     }
 }
 

@@ -497,6 +497,12 @@ private slots:
         app.setUpUsers({{QStringLiteral("Novák"), QStringLiteral("n"), 2, {}}});
         app.insert(QStringLiteral("Os"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")},
                    {{"02", "Třebíč"}, {"01", "Jihlava"}});
+        // More defect types than the window shows at once.
+        QList<QVariantList> types;
+        for (int i = 1; i <= 60; ++i)
+            types << QVariantList{QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')),
+                                  QStringLiteral("Druh %1").arg(i)};
+        app.insert(QStringLiteral("Ciszav"), {QStringLiteral("DRUH"), QStringLiteral("Popis")}, types);
         app.start(AppFixture::choosing(QStringLiteral("Novák"), QStringLiteral("n")));
         app.main->setGeometry(40, 50, 1000, 700);
         QVERIFY(!app.main->menuItem(item)->isEnabled());
@@ -513,8 +519,10 @@ private slots:
             dialog.show();
             auto *grid = dialog.findChild<DataGrid *>(QStringLiteral("cxGrid1"));
             QVERIFY(grid && grid->dataSet()->isActive());
-            if (form == QLatin1String("TOSForm"))
-                QCOMPARE(grid->dataSet()->recNo(), 1);
+            // The window opens at the top of its table, the new-item row in sight, on the first record.
+            QCoreApplication::processEvents();
+            QCOMPARE(grid->view()->rowAt(0), 0);
+            QCOMPARE(grid->dataSet()->recNo(), 1);
             QCOMPARE(grid->newItemRowText(), newItem);
             QCOMPARE(grid->toolTip(), hint);
             QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("Panel1"))->toolTip(), hint);
