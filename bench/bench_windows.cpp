@@ -6,8 +6,8 @@
 #include "CatalogueCommands.h"
 #include "DataGenerator.h"
 #include "Database.h"
-#include "QtUi.h"
 #include "Schema.h"
+#include "ScriptedUi.h"
 #include "ServicePassword.h"
 #include "Session.h"
 #include "THlavniForm.h"
@@ -59,7 +59,8 @@ int main(int argc, char *argv[])
                << " protocols (generated in " << QString::number(genTime, 'f', 1) << " s)\n";
     bench::RawDb raw(file);
 
-    QtUi ui;
+    // Answers every box with its default; what it was asked is printed when a window fails to open.
+    ScriptedUi ui;
     THlavniForm main(session, ui);
     main.resize(1366, 768);
     QString opening; // the window the modal runner is waiting for
@@ -92,7 +93,7 @@ int main(int argc, char *argv[])
         settleAndPaint(main);
     });
     if (!main.Started) {
-        report.out << "The main window did not start.\n";
+        report.out << "The main window did not start: " << ui.texts().join(QStringLiteral(" | ")) << "\n";
         return 1;
     }
     const double rawTables = bench::seconds([&] {
