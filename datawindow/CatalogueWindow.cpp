@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -222,7 +223,13 @@ bool CatalogueWindow::SpeedButton2Click()
     QString path = m_ui.chooseSaveFile(ExportTitle, proposal, ExportFilter);
     if (path.isEmpty())
         return false;
+    const QString chosen = path;
     path = DataWindowOps::withExtension(path, QStringLiteral("xlsx"));
+    // The dialog asked about the name as typed; a file under the completed name is asked about here.
+    if (path != chosen && QFileInfo::exists(path) &&
+        !m_ui.question(QStringLiteral("Soubor %1 již existuje.\nChcete jej nahradit?")
+                           .arg(QDir::toNativeSeparators(path))))
+        return false;
     // The export shows what the grid shows: a typed row goes in once it is stored.
     if (!postGrid())
         return false;

@@ -16,7 +16,7 @@ QString exportProposal(const QString &dir, const QString &baseName)
 
 QString withExtension(const QString &path, const QString &extension)
 {
-    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+    if (path.isEmpty() || QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0)
         return path;
     return path + QLatin1Char('.') + extension;
 }

@@ -17,8 +17,8 @@ using PostStep = std::function<bool()>;
 
 // The file the export dialog proposes: baseName with the workbook's extension in dir.
 QString exportProposal(const QString &dir, const QString &baseName);
-// The chosen path with the extension added when the person typed none; a path that has another
-// extension is kept as typed.
+// The chosen path ending in the extension: added when the person typed none or another, so that the
+// file's name tells what it holds.
 QString withExtension(const QString &path, const QString &extension);
 
 // Stores the pending edit, runs the report and comes back to the record that was current before it.

@@ -311,50 +311,68 @@ private slots:
     void exportToWorkbook_data()
     {
         QTest::addColumn<QString>("which");
-        QTest::addColumn<QString>("chosen"); // empty: the dialog is cancelled
-        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("chosen");   // empty: the dialog is cancelled
+        QTest::addColumn<QString>("existing"); // a file in the folder before, "" for none
+        QTest::addColumn<bool>("replace");     // the answer to the question about it
+        QTest::addColumn<QString>("written");  // the workbook written, "" for none
         QTest::addColumn<QString>("proposed");
+        const QString os = QStringLiteral("OS.xlsx");
+        const QString druhy = QStringLiteral("Číselník druhu závad.xlsx");
         QTest::newRow("centres, cancelled") << "TOSForm"
                                             << ""
-                                            << ""
-                                            << "OS.xlsx";
+                                            << "" << false << "" << os;
         QTest::newRow("centres, chosen") << "TOSForm"
                                          << "os.xlsx"
-                                         << "os.xlsx"
-                                         << "OS.xlsx";
+                                         << "" << false << "os.xlsx" << os;
         QTest::newRow("defect types, cancelled") << "TCDruhForm"
                                                  << ""
-                                                 << ""
-                                                 << "Číselník druhu závad.xlsx";
+                                                 << "" << false << "" << druhy;
         QTest::newRow("defect types, typed without extension") << "TCDruhForm"
                                                                << "druhy"
-                                                               << "druhy.xlsx"
-                                                               << "Číselník druhu závad.xlsx";
+                                                               << "" << false << "druhy.xlsx" << druhy;
+        QTest::newRow("typed with another extension") << "TOSForm"
+                                                      << "os.xls"
+                                                      << "" << false << "os.xls.xlsx" << os;
+        QTest::newRow("completed name exists, kept") << "TOSForm"
+                                                     << "os"
+                                                     << "os.xlsx" << false << "" << os;
+        QTest::newRow("completed name exists, replaced") << "TOSForm"
+                                                         << "os"
+                                                         << "os.xlsx" << true << "os.xlsx" << os;
     }
 
     void exportToWorkbook()
     {
         QFETCH(QString, which);
         QFETCH(QString, chosen);
+        QFETCH(QString, existing);
+        QFETCH(bool, replace);
         QFETCH(QString, written);
         QFETCH(QString, proposed);
         setUpData();
         QTemporaryDir out;
+        if (!existing.isEmpty()) {
+            QFile old(out.filePath(existing));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("staré");
+        }
         if (!chosen.isEmpty())
             ui.paths << out.filePath(chosen);
+        ui.answers << replace;
         open(which);
         QTest::mouseClick(control<QToolButton>("SpeedButton2"), Qt::LeftButton);
         QCOMPARE(ui.texts(QStringLiteral("saveFile")), QStringList{"Uložit jako - export"});
         QCOMPARE(QFileInfo(ui.proposals.value(0)).fileName(), proposed);
         QVERIFY(ui.filters.value(0).contains(QLatin1String("*.xlsx")));
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
-                 written.isEmpty() ? QStringList() : QStringList{written});
+        QCOMPARE(ui.texts(QStringLiteral("question")).size(), existing.isEmpty() ? 0 : 1);
         QCOMPARE(ui.texts(QStringLiteral("open")),
                  written.isEmpty() ? QStringList() : QStringList{out.filePath(written)});
-        if (!written.isEmpty()) {
-            QFile file(out.filePath(written));
+        const QString kept = written.isEmpty() ? existing : written;
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), kept.isEmpty() ? QStringList() : QStringList{kept});
+        if (!kept.isEmpty()) {
+            QFile file(out.filePath(kept));
             QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.read(2), QByteArray("PK"));
+            QCOMPARE(file.read(2), written.isEmpty() ? QByteArray("st") : QByteArray("PK"));
         }
     }
 
