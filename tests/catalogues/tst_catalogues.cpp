@@ -400,15 +400,20 @@ private slots:
         QCOMPARE(ui.texts(QStringLiteral("open")), QStringList{out.filePath(QStringLiteral("x.xlsx"))});
         QCOMPARE(ui.texts(QStringLiteral("error")), QStringList());
 
-        // A new row, a changed cell and a deletion are each refused by the table, with a message.
+        // Typing into the new-item row or a cell changes nothing; a deletion is refused by the table
+        // with its message.
         clickCell(0, keyOf(which));
         type(view(), QStringLiteral("99"));
         press(view(), Qt::Key_Return);
         clickCell(1, keyOf(which));
         type(view(), QStringLiteral("88"));
         press(view(), Qt::Key_Return);
+        QCOMPARE(window->dataSet()->state(), DataSetState::Browse);
+        QCOMPARE(cell(1, keyOf(which)), firstKey);
         control<DBNavigator>("DBNavigator1")->click(DBNavigator::Delete);
-        QVERIFY(!ui.texts(QStringLiteral("error")).isEmpty());
+        const QStringList errors = ui.texts(QStringLiteral("error"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QStringLiteral("jen pro čtení")), qPrintable(errors.first()));
         clickClose();
         QVERIFY(!window->isVisible());
         QCOMPARE(f.count(table), before);
