@@ -1,10 +1,11 @@
 // lerk: the register of road defects. Start-up: splash window, aliases, main window; the rest happens at
 // the main window's first activation. --screenshot DIR writes pictures of the splash, login and main
-// windows and the about boxes (logging in with $LERK_SCREENSHOT_PASSWORD, else the default service password)
-// and quits.
+// windows, the catalogue windows and the about boxes (logging in with $LERK_SCREENSHOT_PASSWORD, else the
+// default service password) and quits.
 #include "AboutBox.h"
 #include "AppIcon.h"
 #include "AppInfo.h"
+#include "CatalogueCommands.h"
 #include "EngineError.h"
 #include "QtUi.h"
 #include "ServicePassword.h"
@@ -131,10 +132,19 @@ int main(int argc, char *argv[])
     THlavniForm main(*session, ui);
     ui.setParentWidget(&main);
     closeOnTermination(main);
+    registerCatalogueWindows(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
-        if (shots.isEmpty() || !pass)
+        if (shots.isEmpty())
             return ui.runModal(dialog);
+        if (!pass) {
+            // A command's window: its picture, then it closes as its close button does.
+            QTimer::singleShot(500, &dialog, [&dialog, &shots] {
+                save(dialog, shots, qPrintable(dialog.objectName() + QStringLiteral(".png")));
+                dialog.accept();
+            });
+            return ui.runModal(dialog);
+        }
         QTimer::singleShot(300, pass, [pass, &shots] {
             save(*pass, shots, "login.png");
             const QString password =
@@ -154,6 +164,8 @@ int main(int argc, char *argv[])
         QObject::connect(&main, &THlavniForm::started, &main, [&main, &shots] {
             QTimer::singleShot(500, &main, [&main, &shots] {
                 save(main, shots, "main.png");
+                main.runCommand(QStringLiteral("selnkstedisekOS1"));
+                main.runCommand(QStringLiteral("selnktypzvad1"));
                 TOAplikaciForm about(&main);
                 about.show();
                 save(about, shots, "about.png");
