@@ -5,6 +5,7 @@
 #include "DataGenerator.h"
 #include "DataGrid.h"
 #include "Database.h"
+#include "GeneratedRegister.h"
 #include "GridView.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
@@ -57,25 +58,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int protocols = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
 
-    QTemporaryDir tmp;
-    QDir(tmp.path()).mkpath(QStringLiteral("data"));
-    QDir(tmp.path()).mkpath(QStringLiteral("dataLO"));
-    Session session(tmp.filePath(QStringLiteral("config")));
-    session.aliases().add(QStringLiteral("DevaReru"), QStringLiteral("SQLITE"),
-                          {QStringLiteral("PATH=") + tmp.filePath(QStringLiteral("data"))});
-    session.aliases().add(QStringLiteral("LerkLO"), QStringLiteral("SQLITE"),
-                          {QStringLiteral("PATH=") + tmp.filePath(QStringLiteral("dataLO"))});
-    ensureSchema(session);
-    GeneratorOptions options;
-    options.protocols = protocols;
-    GeneratorResult generated;
-    const double genTime = bench::seconds([&] { generated = generateData(session, options); });
+    bench::GeneratedRegister reg(protocols);
+    Session &session = *reg.session;
+    QTemporaryDir &tmp = reg.tmp;
     Database &db = session.database(QStringLiteral("DevaReru"));
     const QString file = db.filePath();
 
     bench::Report report;
-    report.out << "Defects: " << generated.defects << " in " << generated.protocols
-               << " protocols (generated in " << QString::number(genTime, 'f', 1) << " s)\n";
+    report.out << reg.summary();
 
     bench::RawDb raw(file);
     // Both sides start from a warm page cache.

@@ -6,6 +6,7 @@
 #include "CatalogueCommands.h"
 #include "DataGenerator.h"
 #include "Database.h"
+#include "GeneratedRegister.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
 #include "ServicePassword.h"
@@ -39,24 +40,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int protocols = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
 
-    QTemporaryDir tmp;
-    QDir(tmp.path()).mkpath(QStringLiteral("data"));
-    QDir(tmp.path()).mkpath(QStringLiteral("dataLO"));
-    Session session(tmp.filePath(QStringLiteral("config")));
-    session.aliases().add(QStringLiteral("DevaReru"), QStringLiteral("SQLITE"),
-                          {QStringLiteral("PATH=") + tmp.filePath(QStringLiteral("data"))});
-    session.aliases().add(QStringLiteral("LerkLO"), QStringLiteral("SQLITE"),
-                          {QStringLiteral("PATH=") + tmp.filePath(QStringLiteral("dataLO"))});
-    ensureSchema(session);
-    GeneratorOptions options;
-    options.protocols = protocols;
-    GeneratorResult generated;
-    const double genTime = bench::seconds([&] { generated = generateData(session, options); });
+    bench::GeneratedRegister reg(protocols);
+    Session &session = *reg.session;
+    const GeneratorResult &generated = reg.generated;
     const QString file = session.database(QStringLiteral("DevaReru")).filePath();
 
     bench::Report report;
-    report.out << "Defects: " << generated.defects << " in " << generated.protocols
-               << " protocols (generated in " << QString::number(genTime, 'f', 1) << " s)\n";
+    report.out << reg.summary();
     bench::RawDb raw(file);
 
     // Answers every box with its default; what it was asked is printed when a window fails to open.
