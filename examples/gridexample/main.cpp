@@ -74,7 +74,7 @@ public:
     }
 };
 
-struct ColumnSpec
+struct ColumnChoice
 {
     const char *field;
     QString caption;
@@ -85,7 +85,7 @@ struct ColumnSpec
 QList<GridColumn> defectColumns(Table &zavady, Table *druh, Table *okruh)
 {
     const Qt::Alignment centre = Qt::AlignHCenter;
-    const QList<ColumnSpec> specs = {
+    const QList<ColumnChoice> choices = {
         {"CISLO", QStringLiteral("Protokol"), centre},
         {"OS", {}, centre},
         {"DATUM", QStringLiteral("Datum"), centre},
@@ -102,14 +102,14 @@ QList<GridColumn> defectColumns(Table &zavady, Table *druh, Table *okruh)
         {"IN", {}, {}},
     };
     QList<GridColumn> cs;
-    for (const ColumnSpec &spec : specs) {
-        const QString field = QString::fromLatin1(spec.field);
+    for (const ColumnChoice &choice : choices) {
+        const QString field = QString::fromLatin1(choice.field);
         if (!zavady.findField(field))
             continue;
         GridColumn c;
         c.field = field;
-        c.caption = spec.caption;
-        c.alignment = spec.alignment;
+        c.caption = choice.caption;
+        c.alignment = choice.alignment;
         // Columns with summaries are wide enough for the label beside the value.
         if (field == QLatin1String("CISLO")) {
             c.width = 110;
