@@ -1,6 +1,7 @@
 // "lerk-tool set-service-password" end to end: the built tool on a scratch installation, the password
 // given on standard input as a script would give it, and the program's own check reading the result.
 #include "ServicePassword.h"
+#include "ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 using namespace lerk;
+using lerk::test::Run;
 
 class TestServicePasswordTool : public QObject
 {
@@ -16,30 +18,11 @@ class TestServicePasswordTool : public QObject
 
     QTemporaryDir root;
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
     Run tool(const QStringList &args, const QByteArray &input = {})
     {
-        QProcess p;
-        p.start(QStringLiteral(LERK_TOOL),
-                QStringList{QStringLiteral("--config"), root.filePath("config")} + args);
-        p.write(input);
-        p.closeWriteChannel();
-        Run r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return test::runProgram(QStringLiteral(LERK_TOOL),
+                                QStringList{QStringLiteral("--config"), root.filePath("config")} + args, {},
+                                input);
     }
 
     QString dataDir() const { return root.filePath(QStringLiteral("config/data")); }

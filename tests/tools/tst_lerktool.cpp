@@ -1,5 +1,7 @@
 // lerk-tool end to end: the built program run on a scratch configuration, its printed figures checked
 // against SQL run directly on the same files, and the refusals it must give on files it cannot use.
+#include "ToolRun.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -12,12 +14,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using lerk::test::Run;
 
 // A scratch root with config/aliases.ini naming data/ and dataLO/ relatively, so that the tool, started
 // from another directory, must read them against the configuration directory.
@@ -45,20 +42,10 @@ public:
 
     Run run(const QStringList &args, int timeoutMs = 60000) const
     {
-        QProcess p;
-        p.setWorkingDirectory(path(QStringLiteral("elsewhere")));
-        p.start(QStringLiteral(LERK_TOOL),
-                QStringList{QStringLiteral("--config"), path(QStringLiteral("config"))} + args);
-        Run r;
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return lerk::test::runProgram(
+            QStringLiteral(LERK_TOOL),
+            QStringList{QStringLiteral("--config"), path(QStringLiteral("config"))} + args,
+            path(QStringLiteral("elsewhere")), {}, timeoutMs);
     }
 
     // Every file under the root with a digest of its content: "nothing changed, nothing created".
