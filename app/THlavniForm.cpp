@@ -25,6 +25,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHostInfo>
@@ -151,14 +152,34 @@ void THlavniForm::createLabels()
     for (QLabel *path : {data, dataLo, netDir})
         path->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    // The facts of this workstation sit together on a card, so that the window reads as one place to
+    // look when something is wrong with the data paths, rather than as loose lines on a grey field.
+    auto *card = new QFrame(panel);
+    card->setObjectName(QStringLiteral("workstationCard"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#workstationCard { background: white; border: 1px solid #c9d3dd;"
+                       " border-radius: 6px; }"));
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(18, 14, 18, 14);
+    cardLayout->setSpacing(8);
+    for (QLabel *l : {data, dataLo, netDir, ip, resolution, filter}) {
+        l->setParent(card);
+        cardLayout->addWidget(l);
+    }
+
+    auto *picture = new QLabel(panel);
+    picture->setObjectName(QStringLiteral("programPicture"));
+    picture->setPixmap(AppIcon::programPixmap(200));
+    picture->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
     int row = 0;
     grid->addWidget(title, row++, 0, 1, 2);
     grid->addWidget(organisation, row++, 0, 1, 2);
     grid->addWidget(updated, row++, 0, 1, 2);
     grid->setRowMinimumHeight(row++, 20);
-    for (QLabel *l : {data, dataLo, netDir, ip, resolution})
-        grid->addWidget(l, row++, 0, 1, 2);
-    grid->addWidget(filter, row++, 0, 1, 2);
+    grid->addWidget(card, row, 0);
+    grid->addWidget(picture, 0, 2, row + 1, 1);
+    ++row;
     grid->setRowMinimumHeight(row++, 20);
     grid->addWidget(phone, row++, 0, 1, 2);
     if (!AppInfo::AuthorMail.isEmpty()) {

@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
@@ -114,6 +115,8 @@ CatalogueWindow::CatalogueWindow(DataSource &source, Ui &ui, TTiskFastForm *repo
     cxGrid1->setStyleSheetName(StyleRepository::Ciselniky);
     cxGrid1->setOddRowStyle(StyleRepository::ZelenoCerna);
     cxGrid1->setNewItemRow(true, settings.newItemInfo);
+    // The last column takes the rest of the window, so a long name is read whole in a wide window.
+    cxGrid1->view()->horizontalHeader()->setStretchLastSection(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +195,9 @@ void CatalogueWindow::FormActivate()
         // the window opens on the top of its table.
         if (ds->recNo() <= 1)
             cxGrid1->view()->scrollToTop();
+        // The window is opened to type into its table: the first key goes to the grid, not to the
+        // close button that happens to be first in the tab order.
+        cxGrid1->view()->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -235,7 +241,7 @@ bool CatalogueWindow::SpeedButton2Click()
         return false;
     if (!cxGrid1->exportTo(path, DataGrid::ExportFormat::Xlsx))
         return false;
-    m_ui.openFile(path);
+    DataWindowOps::openExported(m_ui, path);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "EngineError.h"
 #include "Table.h"
+#include "Ui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,6 +49,13 @@ bool closeDataSet(DataSet &dataSet, const PostStep &post)
     if (auto *table = qobject_cast<Table *>(&dataSet))
         table->flushBuffers();
     return true;
+}
+
+void openExported(Ui &ui, const QString &path)
+{
+    if (!ui.openFile(path))
+        ui.information(QStringLiteral("Soubor %1 je uložen, ale žádný program jej neumí otevřít.")
+                           .arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace lerk::DataWindowOps

@@ -6,6 +6,7 @@
 namespace lerk {
 
 class DataSet;
+class Ui;
 
 // The steps of a data window that need no widgets: what the print, the export and the close do to the
 // window's dataset. The window supplies how a pending edit is stored (its grid posts and shows a refusal),
@@ -29,6 +30,10 @@ bool printKeepingRecord(DataSet &dataSet, const PostStep &post, const std::funct
 // What closing a data window does to its table: store the pending edit, re-read the table and flush it.
 // False when the post is refused: nothing else happens and the window stays open.
 bool closeDataSet(DataSet &dataSet, const PostStep &post);
+
+// Opens an exported file with the program the desktop associates with it. When there is none, the
+// person is told where the file is, so that the export is not taken for lost.
+void openExported(Ui &ui, const QString &path);
 
 } // namespace DataWindowOps
 } // namespace lerk

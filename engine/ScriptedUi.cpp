@@ -61,7 +61,7 @@ void ScriptedUi::setBusy(bool busy)
 bool ScriptedUi::openFile(const QString &path)
 {
     calls.append({QStringLiteral("open"), path});
-    return true;
+    return fileOpens;
 }
 
 std::unique_ptr<Progress> ScriptedUi::startProgress(const QString &title, qint64 total)

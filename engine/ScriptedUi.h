@@ -37,6 +37,7 @@ public:
     QQueue<bool> answers;                  // for question()
     QQueue<std::optional<QString>> inputs; // for inputBox()
     QQueue<QString> paths;                 // for the choosers
+    bool fileOpens = true;                 // whether openFile finds a program for the file
     // Answers each advance of a progress with its count done; false cancels. Unset: nothing cancels.
     std::function<bool(qint64 done)> onProgress;
 

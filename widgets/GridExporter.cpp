@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -194,9 +195,11 @@ bool GridExporter::writeXlsx(const QString &path)
     if (!sheet.open(GridTexts::ExportSheet))
         throw Stopped{sheet.errorString()};
 
+    // The sheet's columns as wide as the grid's, in characters; a column stretched over a wide window
+    // would otherwise open as one screen-wide column.
     QList<double> widths;
     for (const Column &c : std::as_const(m_columns))
-        widths << std::max(6.0, m_grid.view()->columnWidth(c.modelColumn) / 7.0);
+        widths << std::clamp(m_grid.view()->columnWidth(c.modelColumn) / 7.0, 6.0, 60.0);
     sheet.setColumnWidths(widths);
     sheet.beginRow();
     for (int i = 0; i < m_columns.size(); ++i)

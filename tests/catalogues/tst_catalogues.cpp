@@ -105,6 +105,13 @@ class tst_Catalogues : public QObject
     // Opens a window as the menu does, shown and active, with the focus in its grid.
     void open(const QString &which)
     {
+        openUnfocused(which);
+        grid()->view()->setFocus();
+        QCoreApplication::processEvents();
+    }
+
+    void openUnfocused(const QString &which)
+    {
         if (which == QLatin1String("TOSForm"))
             window = std::make_unique<TOSForm>(*f.dm, ui, tisk.get());
         else
@@ -113,8 +120,6 @@ class tst_Catalogues : public QObject
         window->show();
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        grid()->view()->setFocus();
-        QCoreApplication::processEvents();
     }
 
     DataGrid *grid() const { return window->findChild<DataGrid *>(QStringLiteral("cxGrid1")); }
@@ -376,6 +381,21 @@ private slots:
         }
     }
 
+    // Without a program for workbooks the export is still there, and the person is told where.
+    void exportWithoutProgramToOpenIt()
+    {
+        setUpData();
+        QTemporaryDir out;
+        ui.paths << out.filePath(QStringLiteral("os.xlsx"));
+        ui.fileOpens = false;
+        open(QStringLiteral("TOSForm"));
+        QTest::mouseClick(control<QToolButton>("SpeedButton2"), Qt::LeftButton);
+        QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("os.xlsx"))));
+        const QStringList told = ui.texts(QStringLiteral("information"));
+        QCOMPARE(told.size(), 2); // the grid's "saved" message, then this one
+        QVERIFY(told.last().contains(QDir::toNativeSeparators(out.filePath(QStringLiteral("os.xlsx")))));
+    }
+
     void readOnlyUserBrowsesPrintsExports_data()
     {
         QTest::addColumn<QString>("which");
@@ -419,6 +439,23 @@ private slots:
         QCOMPARE(f.count(table), before);
         QCOMPARE(f.value(QStringLiteral("SELECT min(%1) FROM %2").arg(keyOf(which), table)).toString(),
                  firstKey);
+    }
+
+    // Nothing is clicked first: what the person types at once lands in the grid's new-item row, not on
+    // the close button that comes first in the tab order.
+    void typingAtOnceGoesToGrid()
+    {
+        setUpData();
+        f.db().exec(QStringLiteral("DELETE FROM Os"));
+        f.db().notifyChanged(QStringLiteral("Os"));
+        openUnfocused(QStringLiteral("TOSForm"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view()));
+        type(view(), QStringLiteral("09"));
+        press(view(), Qt::Key_Tab);
+        type(view(), QStringLiteral("Nové"));
+        clickClose();
+        QCOMPARE(f.value(QStringLiteral("SELECT STREDISKO FROM Os WHERE OS = '09'")).toString(),
+                 QStringLiteral("Nové"));
     }
 
     void navigatorGivesFocusToGrid_data()
