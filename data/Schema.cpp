@@ -161,12 +161,15 @@ QList<TableDef> sharedTables()
     zavady.name = QStringLiteral("Zavady");
     zavady.fields = zavadyFields();
     // The first index serves the order of the entry window and the relation to the protocols; the others
-    // the defect query's order and the overview filters by centre and by removal.
+    // the defect query's order and the overview filters by centre and by removal. The removal index goes on
+    // in the protocols' order, so that the overview of removed defects (nine in ten of a register) reads its
+    // rows in order from the index alone instead of sorting them all before the first page shows.
     zavady.indexes = {index("Protokol", ProtocolKey + QStringList{QStringLiteral("IN")}),
                       index("OkruhPoradi", {QStringLiteral("OKRUH"), QStringLiteral("PORADI"),
                                             QStringLiteral("KM"), QStringLiteral("DATUM")}),
                       index("OS", {QStringLiteral("OS")}),
-                      index("Odstraneno", {QStringLiteral("ODSTRANENO")})};
+                      index("Odstraneno", QStringList{QStringLiteral("ODSTRANENO")} + ProtocolKey +
+                                              QStringList{QStringLiteral("IN")})};
     out << zavady;
 
     // The exchange tables carry no keys: they only pass rows through.
