@@ -32,6 +32,7 @@ struct WindowRun
     QString &opening;
     double &openTime;
     QElapsedTimer &clock;
+    ScriptedUi &ui; // what a window that did not open said
 };
 bool benchUserWindows(THlavniForm &main, bench::Report &report, bench::RawDb &raw, const WindowRun &run);
 
@@ -68,6 +69,8 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     main.setModalRunner([&](QDialog &dialog) {
         if (auto *pass = qobject_cast<TPassForm *>(&dialog)) {
+            // Shown first: the window opens its tables when it is shown, and the login writes through them.
+            pass->show();
             pass->Password->setText(ServicePassword::Default);
             pass->OKBtn->click();
             return pass->result();
@@ -125,7 +128,7 @@ int main(int argc, char *argv[])
                        openTime, base, QStringLiteral("s"), QStringLiteral("< 0.5 s"));
         }
     }
-    if (!benchUserWindows(main, report, raw, WindowRun{opening, openTime, clock}))
+    if (!benchUserWindows(main, report, raw, WindowRun{opening, openTime, clock, ui}))
         return 1;
     main.close();
     return 0;
@@ -146,10 +149,8 @@ bool benchUserWindows(THlavniForm &main, bench::Report &report, bench::RawDb &ra
     raw.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
              "INSERT INTO Hesla (Jmeno, Heslo, Kod) "
              "SELECT 'Uživatel ' || printf('%02d', i), 'heslo' || i, 1 + i % 3 FROM n");
-    main.dataModule()
-        ->session()
-        .database(QStringLiteral("DevaReru"))
-        .notifyChanged(QStringLiteral("Uzivatel"));
+    for (const char *table : {"Uzivatel", "Hesla"})
+        main.session().database(QStringLiteral("DevaReru")).notifyChanged(QString::fromLatin1(table));
     report.note(QStringLiteral("Access log: %1 logins, users: %2")
                     .arg(raw.scalar("SELECT count(*) FROM Uzivatel"))
                     .arg(raw.scalar("SELECT count(*) FROM Hesla")));
@@ -168,7 +169,8 @@ bool benchUserWindows(THlavniForm &main, bench::Report &report, bench::RawDb &ra
             run.clock.start();
             main.runCommand(QString::fromLatin1(item));
             if (run.opening.isEmpty()) {
-                report.out << "The window of " << item << " did not open.\n";
+                report.out << "The window of " << item
+                           << " did not open: " << run.ui.texts().join(QStringLiteral(" | ")) << "\n";
                 return false;
             }
             const double base = bench::seconds([&] {
