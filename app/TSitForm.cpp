@@ -47,7 +47,7 @@ TSitForm::TSitForm(TDataModule1 &dataModule, Session &session, Ui &ui, QWidget *
     DirectoryEdit2 = new DirectoryEdit(this);
     DirectoryEdit2->setObjectName(QStringLiteral("DirectoryEdit2"));
     DirectoryEdit2->setToolTip(
-        QStringLiteral("Lokální adresář např. C:\\WinLERK\\DATALO nebo \\\\server\\sdileni\\DATALO"));
+        QStringLiteral("Lokální adresář např. C:\\Lerk\\DATALO nebo \\\\server\\sdileni\\DATALO"));
     DirectoryEdit2->setDialogTitle(QStringLiteral("Lokální adresář"));
     DirectoryEdit2->setUi(&ui);
     // Only its folder dialog chooses it: neither typing nor dropping.
