@@ -1,7 +1,7 @@
 // lerk: the register of road defects. Start-up: splash window, aliases, main window; the rest happens at
 // the main window's first activation. --screenshot DIR writes pictures of the splash, login and main
-// windows, the catalogue windows and the about boxes (logging in with $LERK_SCREENSHOT_PASSWORD, else the
-// default service password) and quits.
+// windows, the catalogue, users, access log, network settings and organisation windows and the about boxes
+// (logging in with $LERK_SCREENSHOT_PASSWORD, else the default service password) and quits.
 #include "AboutBox.h"
 #include "AppIcon.h"
 #include "AppInfo.h"
@@ -14,6 +14,7 @@
 #include "THlavniForm.h"
 #include "TNacitamForm.h"
 #include "TPassForm.h"
+#include "UserCommands.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -82,6 +83,14 @@ void closeOnTermination(QWidget &window)
         sigaction(signal, &action, nullptr);
 }
 
+// The windows of the users, the access log, the data paths and the organisation, for --screenshot.
+void runUserWindows(THlavniForm &main)
+{
+    for (const char *item :
+         {"Nastavenuivatelhesla1", "Pehleduivatelskchpstup1", "Sovnastaven1", "Datavlastnorganizace1"})
+        main.runCommand(QString::fromLatin1(item));
+}
+
 void save(QWidget &w, const QString &dir, const char *name)
 {
     QApplication::processEvents();
@@ -133,6 +142,7 @@ int main(int argc, char *argv[])
     ui.setParentWidget(&main);
     closeOnTermination(main);
     registerCatalogueWindows(main);
+    registerUserWindows(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
         if (shots.isEmpty())
@@ -166,6 +176,7 @@ int main(int argc, char *argv[])
                 save(main, shots, "main.png");
                 main.runCommand(QStringLiteral("selnkstedisekOS1"));
                 main.runCommand(QStringLiteral("selnktypzvad1"));
+                runUserWindows(main);
                 TOAplikaciForm about(&main);
                 about.show();
                 save(about, shots, "about.png");

@@ -13,6 +13,7 @@
 #include "Session.h"
 #include "THlavniForm.h"
 #include "TPassForm.h"
+#include "UserCommands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,16 @@
 using namespace lerk;
 
 namespace {
+
+// What the modal runner of main() leaves for a timing: the window it opened and when it was painted.
+struct WindowRun
+{
+    QString &opening;
+    double &openTime;
+    QElapsedTimer &clock;
+    ScriptedUi &ui; // what a window that did not open said
+};
+bool benchUserWindows(THlavniForm &main, bench::Report &report, bench::RawDb &raw, const WindowRun &run);
 
 void settleAndPaint(QWidget &window)
 {
@@ -58,6 +69,8 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     main.setModalRunner([&](QDialog &dialog) {
         if (auto *pass = qobject_cast<TPassForm *>(&dialog)) {
+            // Shown first: the window opens its tables when it is shown, and the login writes through them.
+            pass->show();
             pass->Password->setText(ServicePassword::Default);
             pass->OKBtn->click();
             return pass->result();
@@ -71,6 +84,7 @@ int main(int argc, char *argv[])
         return dialog.result();
     });
     registerCatalogueWindows(main);
+    registerUserWindows(main);
 
     report.header(QStringLiteral("Opening the windows, %1 protocols").arg(generated.protocols));
     const double startTime = bench::seconds([&] {
@@ -114,6 +128,61 @@ int main(int argc, char *argv[])
                        openTime, base, QStringLiteral("s"), QStringLiteral("< 0.5 s"));
         }
     }
+    if (!benchUserWindows(main, report, raw, WindowRun{opening, openTime, clock, ui}))
+        return 1;
     main.close();
     return 0;
 }
+
+namespace {
+
+// The users, access log, network settings and organisation windows, each from its menu item to its
+// first painted rows, twice. The generated register has no access log: ten years of a busy office's
+// logins (20 000, forty users) are put in first, the size at which the overview has work to do.
+bool benchUserWindows(THlavniForm &main, bench::Report &report, bench::RawDb &raw, const WindowRun &run)
+{
+    raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+             "INSERT INTO Uzivatel (Jmeno, Kod, DatumP, CasP, Datum, CasU, Klic) "
+             "SELECT 'Uživatel ' || printf('%02d', i % 40), 1 + i % 3, date('2024-12-31', '-' || (i / 10) || "
+             "' days'), printf('%02d:%02d:00', 6 + i % 10, i % 60), date('2024-12-31', '-' || (i / 10) || "
+             "' days'), printf('%02d:%02d:00', 14 + i % 5, i % 60), 'bench-' || i FROM n");
+    raw.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
+             "INSERT INTO Hesla (Jmeno, Heslo, Kod) "
+             "SELECT 'Uživatel ' || printf('%02d', i), 'heslo' || i, 1 + i % 3 FROM n");
+    for (const char *table : {"Uzivatel", "Hesla"})
+        main.session().database(QStringLiteral("DevaReru")).notifyChanged(QString::fromLatin1(table));
+    report.note(QStringLiteral("Access log: %1 logins, users: %2")
+                    .arg(raw.scalar("SELECT count(*) FROM Uzivatel"))
+                    .arg(raw.scalar("SELECT count(*) FROM Hesla")));
+    for (const auto &[item, sql, name] :
+         {std::tuple{"Nastavenuivatelhesla1", "SELECT * FROM Hesla ORDER BY Kod, Jmeno",
+                     "users (THeslaForm)"},
+          std::tuple{
+              "Pehleduivatelskchpstup1",
+              "SELECT Jmeno FROM Uzivatel GROUP BY Jmeno; SELECT * FROM Uzivatel ORDER BY Jmeno, DatumP "
+              "DESC, CasP DESC LIMIT 60",
+              "access overview (TUzivatelForm)"},
+          std::tuple{"Sovnastaven1", "SELECT 1", "network settings (TSitForm)"},
+          std::tuple{"Datavlastnorganizace1", "SELECT * FROM Podnik", "organisation (TPodnikForm)"}}) {
+        for (int n = 1; n <= 2; ++n) {
+            run.opening.clear();
+            run.clock.start();
+            main.runCommand(QString::fromLatin1(item));
+            if (run.opening.isEmpty()) {
+                report.out << "The window of " << item
+                           << " did not open: " << run.ui.texts().join(QStringLiteral(" | ")) << "\n";
+                return false;
+            }
+            const double base = bench::seconds([&] {
+                for (const QString &statement : QString::fromLatin1(sql).split(QLatin1Char(';')))
+                    raw.stepAll(statement.trimmed().toUtf8().constData());
+            });
+            report.row(
+                QStringLiteral("%1, menu item to painted rows, run %2").arg(QString::fromLatin1(name)).arg(n),
+                run.openTime, base, QStringLiteral("s"), QStringLiteral("< 0.5 s"));
+        }
+    }
+    return true;
+}
+
+} // namespace

@@ -127,6 +127,10 @@ void TDataModule1::setUpTables()
                             DataAlias};
     ParamTable.addLookupField(QStringLiteral("OS_Popis"), FieldType::Text, 20, centre);
 
+    // The organisation's name is changed only after the service password (the organisation window
+    // lifts the mark for the rest of the run).
+    PodnikTable.fieldByName(QStringLiteral("Podnik")).setReadOnly(true);
+
     OSTable.setIndexFieldNames(QStringLiteral("OS"));
     label(OSTable, "STREDISKO", QStringLiteral("Středisko"));
 
