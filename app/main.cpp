@@ -7,7 +7,9 @@
 #include "AppInfo.h"
 #include "CatalogueCommands.h"
 #include "EngineError.h"
+#include "OverviewCommands.h"
 #include "QtUi.h"
+#include "ReportCommands.h"
 #include "ServicePassword.h"
 #include "Session.h"
 #include "StartUp.h"
@@ -133,6 +135,8 @@ int main(int argc, char *argv[])
     ui.setParentWidget(&main);
     closeOnTermination(main);
     registerCatalogueWindows(main);
+    registerOverviewWindows(main);
+    registerReportCommands(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
         if (shots.isEmpty())
