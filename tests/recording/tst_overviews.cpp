@@ -12,6 +12,7 @@
 #include "reports/CommandFixture.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QtTest>
 
@@ -88,7 +89,7 @@ private slots:
         QFETCH(QString, userFilter);
         QFETCH(QString, caption);
         start(userFilter);
-        Table &defects = f.dm->ZavadyTable;
+        Table &defects = f.data->ZavadyTable;
         QVERIFY(defects.isActive());
         QVERIFY(!defects.isFiltered());
         const int expected = f.count(QStringLiteral("Zavady"), modeSql(mode) + userSql(userFilter));
@@ -105,7 +106,13 @@ private slots:
             QCOMPARE(defects.recordCount(), expected);
             QCOMPARE(CommandFixture::child<DBStatusLabel>(w, "DBStatusLabel1")->text(),
                      QStringLiteral("1 / %1").arg(expected));
-            QTRY_COMPARE(g->footerText(g->columnOf(QStringLiteral("CISLO"))), QString::number(expected));
+            // "Počet: 1 081": the count as the grid writes numbers.
+            const auto footerCount = [g] {
+                QString digits = g->footerText(g->columnOf(QStringLiteral("CISLO")));
+                digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+                return digits;
+            };
+            QTRY_COMPARE(footerCount(), QString::number(expected));
             QVERIFY(g->isGroupByBoxVisible());
             QVERIFY(g->isFooterVisible());
             QCOMPARE(g->newItemRowText(), QStringLiteral("Nová záznam - závada"));
@@ -157,6 +164,7 @@ private slots:
                               view->visualRect(index).center());
             QCoreApplication::processEvents();
             DataSet *ds = g->dataSet();
+            qDebug() << "state" << int(ds->state()) << "row" << ds->recNo() << view->currentIndex() << QApplication::focusWidget();
             if (!ds->fieldByName(QStringLiteral("ODSTRANENO")).asBoolean())
                 QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_Space,
                                     QStringLiteral(" "), Qt::NoModifier);
@@ -246,7 +254,7 @@ private slots:
         QCOMPARE(p.defects, expected);
         if (gridFilter)
             QCOMPARE(expected.size(), shownBefore);
-        QVERIFY(!f.dm->ZavadyQuery.isActive());
+        QVERIFY(!f.data->ZavadyQuery.isActive());
     }
 
     // A user filter the engine cannot read stops the opening with the engine's message; nothing changes.
@@ -256,8 +264,8 @@ private slots:
         QVERIFY(f.main->runCommand(QStringLiteral("ZvadyCelkem1")));
         QCOMPARE(f.opened, QStringList());
         QCOMPARE(f.ui.texts(QStringLiteral("error")).size(), 1);
-        QVERIFY(f.dm->ZavadyTable.isActive());
-        QVERIFY(!f.dm->ZavadyTable.isFiltered());
+        QVERIFY(f.data->ZavadyTable.isActive());
+        QVERIFY(!f.data->ZavadyTable.isFiltered());
     }
 };
 

@@ -98,8 +98,8 @@ public:
         main->activateWindow();
         QTRY_VERIFY(main->Started);
         QVERIFY(main->LoggedIn);
-        dm = main->dataModule();
-        recorder.dm = dm;
+        data = main->dataModule();
+        recorder.dm = data;
     }
 
     void tearDownCommands()
@@ -108,6 +108,8 @@ public:
         opened.clear();
         recorder.prints.clear();
         recorder.dm = nullptr;
+        recorder.pdfDir.clear();
+        data = nullptr;
         tearDownApp();
     }
 
@@ -139,6 +141,7 @@ public:
         return c;
     }
 
+    TDataModule1 *data = nullptr; // the main window's
     PrintRecorder recorder;
     QHash<QString, Script> scripts; // by the window's object name
     QStringList opened;

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -147,7 +148,8 @@ private slots:
         QTest::addColumn<QString>("nazev");
         const QString t5 = QStringLiteral("T5 - Seznam neodstraněných závad na silnicích I. třídy: ");
         QTest::newRow("T5, no type ticked") << T5 << "I/" << QStringList() << "" << t5 << "";
-        QTest::newRow("T5, one type") << T5 << "I/" << QStringList{"003"} << "" << t5 << " AND (Druh='003')";
+        // "top": the type of the most defects the report could list, so that the data has some.
+        QTest::newRow("T5, one type") << T5 << "I/" << QStringList{"top"} << "" << t5 << " AND (Druh='top')";
         QTest::newRow("T5, two types, user filter") << T5 << "I/" << QStringList{"002", "005"} << "OS='02'"
                                                     << t5 << " AND (Druh='002' OR Druh='005')";
         QTest::newRow("T6, two types") << T6 << "II/" << QStringList{"001", "004"} << ""
@@ -168,6 +170,12 @@ private slots:
         QFETCH(QString, tisk);
         QFETCH(QString, nazev);
         start(userFilter);
+        const QString base = QStringLiteral("ODSTRANENO = 0 AND substr(SILNICE, 1, %1) = '%2'")
+                                 .arg(prefix.size())
+                                 .arg(prefix) +
+                             userSql(userFilter);
+        topType(ticked, base);
+        nazev.replace(QLatin1String("top"), ticked.value(0));
         f.scripts[QStringLiteral("TDruhVForm")] = [&](QDialog &w) { tick(w, ticked); };
         QVERIFY(f.main->runCommand(item));
         QCOMPARE(f.ui.texts(), QStringList());
@@ -189,8 +197,8 @@ private slots:
         QCOMPARE(p.defects, expected);
         // The ticks stay in the catalogue for the next run; the query is left as it was.
         QCOMPARE(f.count(QStringLiteral("Ciszav"), QStringLiteral("Vyber = 1")), ticked.size());
-        QVERIFY(!f.dm->ZavadyQuery.isActive());
-        QVERIFY(!f.dm->ZavadyQuery.isFiltered());
+        QVERIFY(!f.data->ZavadyQuery.isActive());
+        QVERIFY(!f.data->ZavadyQuery.isFiltered());
     }
 
     // What the person gets on paper: the titles and the count of the listed defects.
@@ -316,10 +324,10 @@ private slots:
             // The close box goes the same way.
             period.close();
             QVERIFY(period.isVisible());
-            typeDate(period.DatumDo, QStringLiteral("31.1.2020x"));
+            typeDate(period.DatumDo, QStringLiteral("31.2.2020"));
             click(period.SpeedButton1);
             QVERIFY(period.isVisible());
-            QCOMPARE(f.ui.texts().value(2), QStringLiteral("\"31.1.2020x\" není platné datum."));
+            QCOMPARE(f.ui.texts().value(2), QStringLiteral("\"31.2.2020\" není platné datum."));
             QCOMPARE(f.recorder.prints.size(), 0);
             typeDate(period.DatumDo, QStringLiteral("31.12.2020"));
             click(period.SpeedButton1);
@@ -404,7 +412,7 @@ private slots:
                             << "T1 - Seznam neodstraněných závad na silnici: " << false;
         QTest::newRow("T2, user filter") << T2 << QStringList() << "OS='02'"
                                          << "T1 - Seznam neodstraněných závad na silnici: " << false;
-        QTest::newRow("T3, two types") << T3 << QStringList{"001", "002", "003"} << ""
+        QTest::newRow("T3, two types") << T3 << QStringList{"top", "001"} << ""
                                        << "T2 - Seznam neodstraněných závad na silnici: " << false;
         QTest::newRow("T4, one type, user filter") << T4 << QStringList{"002"} << "OS='02'"
                                                    << "T3 - Seznam  závad na silnici: " << true;
@@ -425,6 +433,9 @@ private slots:
             f.value(QStringLiteral("SELECT SILNICE FROM Zavady WHERE OS = '02' AND SILNICE "
                                    "IS NOT NULL GROUP BY SILNICE ORDER BY count(*) DESC LIMIT 1"))
                 .toString();
+        topType(ticked, QStringLiteral("SILNICE = '%1'").arg(road) + userSql(userFilter) +
+                            (removedToo ? QString() : QStringLiteral(" AND ODSTRANENO = 0")));
+        ticked.removeDuplicates();
         // A period left from an S report is not a defect-type condition.
         f.main->SelectionCondition = QStringLiteral(" AND (DATUM>='1.1.2020') AND (DATUM<='31.12.2020')");
         QStringList listed;
@@ -450,7 +461,7 @@ private slots:
         QVERIFY(f.main->runCommand(item));
         QCOMPARE(f.ui.texts(), QStringList());
         const bool types = item != T2;
-        QCOMPARE(f.opened, types ? QStringList{"TTiskSForm", "TDruhVForm"} : QStringList{"TTiskSForm"});
+        QCOMPARE(f.opened, types ? (QStringList{"TTiskSForm", "TDruhVForm"}) : (QStringList{"TTiskSForm"}));
         QCOMPARE(f.recorder.prints.size(), 1);
         const Printed &p = f.recorder.prints.first();
         QCOMPARE(p.tisk, tisk + road);
@@ -497,9 +508,20 @@ private slots:
     }
 
 private:
+    // Puts in place of "top" the type of the most defects that pass the condition.
+    void topType(QStringList &ticked, const QString &where)
+    {
+        const QString top = f.value(QStringLiteral("SELECT DRUH FROM Zavady WHERE ") + where +
+                                    QStringLiteral(" GROUP BY DRUH ORDER BY count(*) DESC, DRUH LIMIT 1"))
+                                .toString();
+        ticked.replaceInStrings(QRegularExpression(QStringLiteral("^top$")), top);
+        // The selection window lists the types in code order, and so does the condition.
+        ticked.sort();
+    }
+
     void writeTitles()
     {
-        Table &param = f.dm->ParamTable;
+        Table &param = f.data->ParamTable;
         param.first();
         param.edit();
         param.fieldByName(QStringLiteral("Tisk")).setAsString(QStringLiteral("předchozí"));

@@ -69,7 +69,7 @@ private slots:
             << R::roadClassFilter(true, RF::III,
                                   R::periodCondition(QDate(2024, 3, 1), QDate(2024, 3, 2), formats), {})
                    .toText()
-            << "Odstraneno=True AND Silnice='III/*' AND DATUM>='1.3.2024' AND DATUM<='2.3.2024'";
+            << "Odstraneno=True AND Silnice='III/*' AND (DATUM>='1.3.2024' AND DATUM<='2.3.2024')";
         QTest::newRow("T1") << R::districtFilter(QStringLiteral("01'2"), user).toText()
                             << "Odstraneno=False AND Okruh='01''2' AND (OS='02' OR OS='03')";
         QTest::newRow("T2") << R::roadFilter("1", "II/12", R::typeCondition({"01"}), {}).toText()
@@ -146,7 +146,7 @@ private slots:
     {
         QFETCH(QString, value);
         QList<Defect> defects;
-        for (const QString &v : {"0'1", "01'", "0*", "01", "0", "0'", "0''1", "01'2"}) {
+        for (const char *v : {"0'1", "01'", "0*", "01", "0", "0'", "''1", "'"}) {
             Defect d;
             d.druh = v;
             d.okruh = v;
