@@ -159,12 +159,12 @@ private slots:
         f.scripts[QStringLiteral("TPZavadyForm")] = [&](QDialog &w) {
             DataGrid *g = grid(w);
             GridView *view = g->view();
+            view->setFocus();
             const QModelIndex index = g->model()->index(2, g->columnOf(QStringLiteral("ODSTRANENO")));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                               view->visualRect(index).center());
             QCoreApplication::processEvents();
             DataSet *ds = g->dataSet();
-            qDebug() << "state" << int(ds->state()) << "row" << ds->recNo() << view->currentIndex() << QApplication::focusWidget();
             if (!ds->fieldByName(QStringLiteral("ODSTRANENO")).asBoolean())
                 QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_Space,
                                     QStringLiteral(" "), Qt::NoModifier);
