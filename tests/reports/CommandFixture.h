@@ -44,9 +44,10 @@ public:
             p.defects << q.fieldByName(QStringLiteral("IN")).value().toLongLong();
         std::sort(p.defects.begin(), p.defects.end());
         if (!pdfDir.isEmpty())
-            p.pdf = ReportExport::write(document, ReportExport::Format::Pdf,
-                                        QDir(pdfDir).filePath(QStringLiteral("tisk-%1").arg(prints.size() + 1)))
-                        .value(0);
+            p.pdf =
+                ReportExport::write(document, ReportExport::Format::Pdf,
+                                    QDir(pdfDir).filePath(QStringLiteral("tisk-%1").arg(prints.size() + 1)))
+                    .value(0);
         prints << p;
     }
 

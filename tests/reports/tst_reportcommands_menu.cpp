@@ -3,12 +3,12 @@
 // dialog (T2 to T4). Each print is checked against the defects that SQL written here selects.
 
 #include "CommandFixture.h"
-#include "ReportFixture.h"
 #include "DataGrid.h"
 #include "DateEdit.h"
 #include "GridView.h"
 #include "LookupCombo.h"
 #include "ReportCommands.h"
+#include "ReportFixture.h"
 #include "TDruhVForm.h"
 #include "TObdobiForm.h"
 #include "TTiskPForm.h"
@@ -16,10 +16,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QPushButton>
 #include <QtTest>
 
 using namespace lerk;
