@@ -7,7 +7,9 @@
 #include "AppInfo.h"
 #include "CatalogueCommands.h"
 #include "EngineError.h"
+#include "OverviewCommands.h"
 #include "QtUi.h"
+#include "ReportCommands.h"
 #include "ServicePassword.h"
 #include "Session.h"
 #include "StartUp.h"
@@ -143,6 +145,8 @@ int main(int argc, char *argv[])
     closeOnTermination(main);
     registerCatalogueWindows(main);
     registerUserWindows(main);
+    registerOverviewWindows(main);
+    registerReportCommands(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
         if (shots.isEmpty())

@@ -7,6 +7,7 @@
 #include "DataGenerator.h"
 #include "Database.h"
 #include "GeneratedRegister.h"
+#include "OverviewCommands.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
 #include "ServicePassword.h"
@@ -42,6 +43,9 @@ void settleAndPaint(QWidget &window)
     QApplication::processEvents();
     (void)window.grab();
 }
+
+bool benchOverviews(THlavniForm &main, bench::Report &report, bench::RawDb &raw, QElapsedTimer &clock,
+                    const double &openTime, QString &opening);
 
 } // namespace
 
@@ -129,6 +133,7 @@ int main(int argc, char *argv[])
         }
     }
     if (!benchUserWindows(main, report, raw, WindowRun{opening, openTime, clock, ui}))
+    if (!benchOverviews(main, report, raw, clock, openTime, opening))
         return 1;
     main.close();
     return 0;
@@ -180,6 +185,38 @@ bool benchUserWindows(THlavniForm &main, bench::Report &report, bench::RawDb &ra
             report.row(
                 QStringLiteral("%1, menu item to painted rows, run %2").arg(QString::fromLatin1(name)).arg(n),
                 run.openTime, base, QStringLiteral("s"), QStringLiteral("< 0.5 s"));
+// The three defect overviews from their menu items to the first painted rows: the defects table closed,
+// filtered to the variant, reopened and shown in the grid with its footer count. Baseline: the raw read
+// of the variant's first 100 rows in the table's order and the count of its rows.
+bool benchOverviews(THlavniForm &main, bench::Report &report, bench::RawDb &raw, QElapsedTimer &clock,
+                    const double &openTime, QString &opening)
+{
+    registerOverviewWindows(main);
+    for (const auto &[item, where, name] :
+         {std::tuple{"ZvadyOdstrann1", "WHERE ODSTRANENO = 1", "removed defects (TPZavadyForm 1)"},
+          std::tuple{"ZvadyNeodstrann1", "WHERE ODSTRANENO = 0", "defects not removed (TPZavadyForm 2)"},
+          std::tuple{"ZvadyCelkem1", "", "all defects (TPZavadyForm 3)"}}) {
+        for (int run = 1; run <= 2; ++run) {
+            opening.clear();
+            clock.start();
+            main.runCommand(QString::fromLatin1(item));
+            if (opening.isEmpty()) {
+                report.out << "The window of " << item << " did not open.\n";
+                return false;
+            }
+            const double base = bench::seconds([&] {
+                const QString w = QString::fromLatin1(where);
+                raw.stepAll(QStringLiteral("SELECT * FROM Zavady %1 ORDER BY CISLO, OS, DATUM, OKRUH, \"IN\" "
+                                           "LIMIT 100")
+                                .arg(w)
+                                .toUtf8()
+                                .constData());
+                raw.stepAll(QStringLiteral("SELECT count(*) FROM Zavady %1").arg(w).toUtf8().constData());
+            });
+            report.row(QStringLiteral("%1, menu item to painted rows, run %2")
+                           .arg(QString::fromLatin1(name))
+                           .arg(run),
+                       openTime, base, QStringLiteral("s"), QStringLiteral("< 0.5 s"));
         }
     }
     return true;
