@@ -166,6 +166,8 @@ int main(int argc, char *argv[])
                 save(main, shots, "main.png");
                 main.runCommand(QStringLiteral("selnkstedisekOS1"));
                 main.runCommand(QStringLiteral("selnktypzvad1"));
+                main.runCommand(QStringLiteral("selnkokruh1"));
+                main.runCommand(QStringLiteral("selnksilnicsek1"));
                 TOAplikaciForm about(&main);
                 about.show();
                 save(about, shots, "about.png");

@@ -235,6 +235,18 @@ private slots:
         clickCell("cxGrid1", 3, QStringLiteral("CESTMISTR"));
         QCOMPARE(column("cxGrid2", QStringLiteral("POPIS")), QStringList{"Třebíč - Jaroměřice"});
 
+        // A district being typed has no sections yet; dropping it brings back those of the current one.
+        clickCell("cxGrid1", 0, QStringLiteral("OKRUH"));
+        type(grid("cxGrid1")->view(), QStringLiteral("0301"));
+        QCOMPARE(f.dm->OkruhTable.state(), DataSetState::Insert);
+        QCOMPARE(column("cxGrid2", QStringLiteral("POPIS")), QStringList());
+        QVERIFY2(control<DBStatusLabel>("DBStatusLabel2")->text().endsWith(QLatin1String("/ 0")),
+                 qPrintable(control<DBStatusLabel>("DBStatusLabel2")->text()));
+        press(grid("cxGrid1")->view(), Qt::Key_Escape);
+        press(grid("cxGrid1")->view(), Qt::Key_Escape);
+        QCOMPARE(f.dm->OkruhTable.state(), DataSetState::Browse);
+        QCOMPARE(column("cxGrid2", QStringLiteral("POPIS")).size(), 1);
+
         click("BitBtn1");
         QVERIFY(!window->isVisible());
         QCOMPARE(f.dm->SilniceTable.masterSource(), nullptr);
@@ -242,6 +254,11 @@ private slots:
         QCOMPARE(ui.texts({}).filter(QStringLiteral("!")), QStringList());
 
         open<TSilniceForm>();
+        click("SpeedButton1");
+        QCOMPARE(previewer.templates.size(), 2);
+        QVERIFY2(previewer.templates.last().endsWith(QLatin1String("frf/Silnice.frf")),
+                 qPrintable(previewer.templates.last()));
+        QCOMPARE(printed.last(), QStringLiteral("6"));
         QCOMPARE(column("cxGrid1", QStringLiteral("OKRUH")),
                  (QStringList{"0101", "0101", "0102", "0102", "0102", "0201"}));
         QCOMPARE(column("cxGrid1", QStringLiteral("PORADI")), (QStringList{"1", "2", "1", "2", "3", "1"}));
