@@ -88,6 +88,10 @@ TOkruhForm::TOkruhForm(TDataModule1 &dataModule, Ui &ui, TTiskFastForm *reports,
                 column("PRICTI", Qt::AlignCenter), column("CESTMISTR"), column("DELKA"), p},
                {SortKey{QStringLiteral("OKRUH")}, SortKey{QStringLiteral("OS")}});
 
+    // The sections follow the current district from now until the window closes. Linked before their
+    // grid is made, so that the grid opens on the district's first section with the new-item row above.
+    dataModule.SilniceTable.setMasterSource(dataModule.OkruhSource.dataSet(), QStringLiteral("Okruh"));
+
     m_sections = new GridPanel(dataModule.SilniceSource, ui, reports, sectionSettings(), this);
     m_sections->setObjectName(QStringLiteral("GridPanel2"));
     Panel2 = m_sections->Toolbar;
@@ -105,9 +109,6 @@ TOkruhForm::TOkruhForm(TDataModule1 &dataModule, Ui &ui, TTiskFastForm *reports,
                             column("Silnice")},
                            {SortKey{QStringLiteral("PORADI")}});
     windowLayout()->addWidget(m_sections, 1);
-
-    // The sections follow the current district from now until the window closes.
-    dataModule.SilniceTable.setMasterSource(dataModule.OkruhSource.dataSet(), QStringLiteral("Okruh"));
 }
 
 TOkruhForm::~TOkruhForm()

@@ -208,6 +208,11 @@ private slots:
         QTemporaryDir out;
         ui.paths << out.filePath(QStringLiteral("useky.xlsx"));
         open<TOkruhForm>();
+        // Both grids open at their top, the new-item rows in sight.
+        QCOMPARE(grid("cxGrid1")->view()->rowAt(0), 0);
+        QCOMPARE(grid("cxGrid2")->view()->rowAt(0), 0);
+        QCOMPARE(grid("cxGrid2")->newItemRowText(), QStringLiteral("Nový záznam - závada"));
+        QVERIFY(grid("cxGrid1")->isGroupByBoxVisible() && grid("cxGrid2")->isGroupByBoxVisible());
         QCOMPARE(column("cxGrid1", QStringLiteral("OKRUH")), (QStringList{"0101", "0102", "0201"}));
         QCOMPARE(cell("cxGrid1", 1, QStringLiteral("OS_Popis")), QStringLiteral("Jihlava"));
         QCOMPARE(column("cxGrid2", QStringLiteral("POPIS")),
