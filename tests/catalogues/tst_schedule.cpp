@@ -374,6 +374,46 @@ private slots:
         QCOMPARE(stored(), rowByRow);
     }
 
+    // Another workstation editing a section while the designations are rewritten: its older copy is
+    // refused when it posts, instead of writing the old designation back over the new one.
+    void anotherWorkstationsOlderCopyIsRefused()
+    {
+        f.setUp();
+        f.insert(QStringLiteral("Okruh"), {QStringLiteral("OS"), QStringLiteral("OKRUH")}, {{"01", "0101"}});
+        f.insert(QStringLiteral("Silnice"),
+                 {QStringLiteral("OKRUH"), QStringLiteral("TRIDA"), QStringLiteral("SILNICE1"),
+                  QStringLiteral("PORADI"), QStringLiteral("Silnice")},
+                 {{"0101", "2", "12", 1, "I/12"}});
+        const QString root = f.dir->path();
+        QVERIFY(QDir(root).mkpath(QStringLiteral("config2")));
+        QVERIFY(QDir(root).mkpath(QStringLiteral("dataLO2")));
+        Session other(root + QStringLiteral("/config2"));
+        other.aliases().add(DataAlias, QStringLiteral("SQLITE"),
+                            {QStringLiteral("PATH=") + root + QStringLiteral("/data")});
+        other.aliases().add(LocalAlias, QStringLiteral("SQLITE"),
+                            {QStringLiteral("PATH=") + root + QStringLiteral("/dataLO2")});
+        ensureSchema(other);
+        ScriptedUi otherUi;
+        TDataModule1 otherDm(other, otherUi);
+        otherDm.OpenTables();
+        Table &theirs = otherDm.SilniceTable;
+        theirs.first();
+        theirs.edit();
+        theirs.fieldByName(QStringLiteral("POPIS")).setAsString(QStringLiteral("U mostu"));
+
+        f.dm->OpenTables();
+        QCOMPARE(RoadDesignations::recomputeAll(*f.dm, f.ui, [] { return true; }), 1);
+        QVERIFY(f.dm->SilniceTable.fieldByName(QStringLiteral("Silnice")).asString() ==
+                QStringLiteral("II/12"));
+        try {
+            theirs.post();
+            QFAIL("the older copy was stored");
+        } catch (const EngineError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("mezitím změnil")), qPrintable(e.message()));
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT Silnice FROM Silnice")).toString(), QStringLiteral("II/12"));
+    }
+
     void recomputeEmptyTableStillBeeps()
     {
         f.setUp();
