@@ -1,5 +1,6 @@
 #include "InspectionSchedule.h"
 
+#include "Database.h"
 #include "TDataModule1.h"
 #include "Ui.h"
 
@@ -89,17 +90,22 @@ bool print(TDataModule1 &dm, Ui &ui, const std::function<bool()> &postDistrict,
     tyden.setMasterSource(nullptr, QString());
     tyden.open();
     ScheduleLink link{tyden, dm.SilniceTable};
-    tyden.emptyTable();
+    {
+        // One commit for the whole schedule instead of one for each week.
+        Transaction t(tyden.database());
+        tyden.emptyTable();
+        const QString district = okruh.fieldByName(QStringLiteral("OKRUH")).asString();
+        for (const int week : p.weeks) {
+            tyden.append();
+            tyden.fieldByName(QStringLiteral("Okruh")).setAsString(district);
+            tyden.fieldByName(QStringLiteral("Tyden")).setValue(double(week));
+            tyden.post();
+        }
+        t.commit();
+    }
     if (!p.refusal.isEmpty()) {
         ui.information(p.refusal);
         return false;
-    }
-    const QString district = okruh.fieldByName(QStringLiteral("OKRUH")).asString();
-    for (const int week : p.weeks) {
-        tyden.append();
-        tyden.fieldByName(QStringLiteral("Okruh")).setAsString(district);
-        tyden.fieldByName(QStringLiteral("Tyden")).setValue(double(week));
-        tyden.post();
     }
     tyden.setMasterSource(&okruh, QStringLiteral("Okruh"));
     if (dm.SilniceTable.masterSource() != &okruh) {
