@@ -19,7 +19,6 @@ class DBStatusLabel;
 class DataGrid;
 class DataSet;
 class DataSource;
-class GridPanel;
 class TTiskFastForm;
 class Ui;
 
