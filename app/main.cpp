@@ -181,6 +181,8 @@ int main(int argc, char *argv[])
                 main.runCommand(QStringLiteral("selnkstedisekOS1"));
                 main.runCommand(QStringLiteral("selnktypzvad1"));
                 runUserWindows(main);
+                main.runCommand(QStringLiteral("selnkokruh1"));
+                main.runCommand(QStringLiteral("selnksilnicsek1"));
                 TOAplikaciForm about(&main);
                 about.show();
                 save(about, shots, "about.png");

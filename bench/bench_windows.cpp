@@ -5,14 +5,19 @@
 #include "BenchUtil.h"
 #include "CatalogueCommands.h"
 #include "DataGenerator.h"
+#include "DataGrid.h"
 #include "Database.h"
 #include "GeneratedRegister.h"
 #include "OverviewCommands.h"
+#include "InspectionSchedule.h"
+#include "RoadDesignations.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
 #include "ServicePassword.h"
 #include "Session.h"
+#include "TDataModule1.h"
 #include "THlavniForm.h"
+#include "TOkruhForm.h"
 #include "TPassForm.h"
 #include "UserCommands.h"
 
@@ -48,6 +53,8 @@ bool benchOverviews(THlavniForm &main, bench::Report &report, bench::RawDb &raw,
                     const double &openTime, QString &opening);
 
 } // namespace
+
+int benchDistrictAndRoadWindows(THlavniForm &main, ScriptedUi &ui, bench::Report &report, bench::RawDb &raw);
 
 int main(int argc, char *argv[])
 {
@@ -135,7 +142,105 @@ int main(int argc, char *argv[])
     if (!benchUserWindows(main, report, raw, WindowRun{opening, openTime, clock, ui}))
     if (!benchOverviews(main, report, raw, clock, openTime, opening))
         return 1;
+    const int roads = benchDistrictAndRoadWindows(main, ui, report, raw);
     main.close();
+    return roads;
+}
+
+// The districts window (districts above, the current district's sections below) and the roads window
+// (every section), from the menu item to painted rows; in the districts window, moving to the next
+// district until the lower grid shows its sections painted; the schedule's weeks written and linked (the
+// report itself left out); and "Přepočet" of every stored designation, beside the one UPDATE in raw
+// SQLite that gives the same rows.
+int benchDistrictAndRoadWindows(THlavniForm &main, ScriptedUi &ui, bench::Report &report, bench::RawDb &raw)
+{
+    TDataModule1 &dm = *main.dataModule();
+    QString opening;
+    double openTime = 0;
+    double stepTime = 0;
+    int steps = 0;
+    double scheduleTime = 0;
+    QElapsedTimer clock;
+    main.setModalRunner([&](QDialog &dialog) {
+        dialog.show();
+        settleAndPaint(dialog);
+        openTime = double(clock.nsecsElapsed()) / 1e9;
+        opening = dialog.objectName();
+        if (auto *okruh = qobject_cast<TOkruhForm *>(&dialog); okruh && steps == 0) {
+            Table &districts = dm.OkruhTable;
+            districts.first();
+            settleAndPaint(dialog);
+            stepTime = bench::seconds([&] {
+                for (; steps < 50 && !districts.eof(); ++steps) {
+                    districts.next();
+                    settleAndPaint(*okruh->cxGrid2);
+                }
+            });
+            districts.first();
+            scheduleTime = bench::seconds([&] {
+                               for (int i = 0; i < 10; ++i)
+                                   InspectionSchedule::print(
+                                       dm, ui, [] { return true; }, [] {});
+                           }) /
+                           10;
+        }
+        dialog.accept();
+        return dialog.result();
+    });
+
+    report.header(QStringLiteral("Districts and roads windows, %1 sections")
+                      .arg(raw.scalar("SELECT count(*) FROM Silnice")));
+    for (const auto &[item, sql, name] :
+         {std::tuple{
+              "selnkokruh1",
+              "SELECT * FROM Okruh ORDER BY OKRUH; SELECT * FROM Silnice WHERE OKRUH = (SELECT min(OKRUH) "
+              "FROM Okruh) ORDER BY PORADI",
+              "districts (TOkruhForm)"},
+          std::tuple{"selnksilnicsek1", "SELECT * FROM Silnice ORDER BY OKRUH, PORADI",
+                     "roads (TSilniceForm)"}}) {
+        for (int run = 1; run <= 2; ++run) {
+            opening.clear();
+            clock.start();
+            main.runCommand(QString::fromLatin1(item));
+            if (opening.isEmpty()) {
+                report.out << "The window of " << item << " did not open.\n";
+                return 1;
+            }
+            const double base = bench::seconds([&, sql = sql] {
+                const QByteArray all(sql);
+                for (const QByteArray &one : all.split(';'))
+                    raw.stepAll(one.constData());
+            });
+            report.row(QStringLiteral("%1, menu item to painted rows, run %2")
+                           .arg(QString::fromLatin1(name))
+                           .arg(run),
+                       openTime, base, QStringLiteral("s"), QStringLiteral("< 0.5 s"));
+        }
+    }
+    const double sectionsOfOne = bench::seconds([&] {
+        raw.stepAll("SELECT * FROM Silnice WHERE OKRUH = (SELECT max(OKRUH) FROM Okruh) ORDER BY PORADI");
+    });
+    report.row(
+        QStringLiteral("districts window, next district to its sections painted (mean of %1)").arg(steps),
+        steps ? stepTime / steps : 0, sectionsOfOne, QStringLiteral("s"), QStringLiteral("< 0.1 s"));
+    report.row(QStringLiteral("schedule of a district written and linked, report left out (mean of 10)"),
+               scheduleTime, 0, QStringLiteral("s"), QStringLiteral("< 0.1 s"));
+
+    // Every designation made stale, so that both sides write every row.
+    auto spoil = [&] { raw.exec("UPDATE Silnice SET Silnice = 'x'"); };
+    spoil();
+    dm.SilniceTable.refresh();
+    const double ours = bench::seconds([&] { RoadDesignations::recomputeAll(dm, ui, [] { return true; }); });
+    spoil();
+    const double base = bench::seconds([&] {
+        raw.exec(
+            "UPDATE Silnice SET Silnice = CASE WHEN SILNICE1 IS NULL OR SILNICE1 = '' THEN NULL ELSE "
+            "substr(CASE TRIDA WHEN '1' THEN 'I/' WHEN '2' THEN 'II/' WHEN '3' THEN 'III/' ELSE '?/' END "
+            "|| SILNICE1, 1, 10) END, _RowVer = _RowVer + 1");
+    });
+    RoadDesignations::recomputeAll(dm, ui, [] { return true; });
+    report.row(QStringLiteral("\"Přepočet\" of every section, refresh of the table included"), ours, base,
+               QStringLiteral("s"), QStringLiteral("< 0.5 s"));
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include "TCDruhForm.h"
 #include "THlavniForm.h"
 #include "TOSForm.h"
+#include "TOkruhForm.h"
+#include "TSilniceForm.h"
 
 #include <memory>
 
@@ -32,6 +34,8 @@ void registerCatalogueWindows(THlavniForm &main)
 {
     main.setCommandWindow(QStringLiteral("selnkstedisekOS1"), [&main] { openModal(main, OSForm); });
     main.setCommandWindow(QStringLiteral("selnktypzvad1"), [&main] { openModal(main, CDruhForm); });
+    main.setCommandWindow(QStringLiteral("selnkokruh1"), [&main] { openModal(main, OkruhForm); });
+    main.setCommandWindow(QStringLiteral("selnksilnicsek1"), [&main] { openModal(main, SilniceForm); });
 }
 
 } // namespace lerk

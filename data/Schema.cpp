@@ -72,6 +72,16 @@ QList<FieldDef> zavadyFields()
 const QStringList ProtocolKey = {QStringLiteral("CISLO"), QStringLiteral("OS"), QStringLiteral("DATUM"),
                                  QStringLiteral("OKRUH")};
 
+// The planned weeks of one district's inspections.
+TableDef tydenTable()
+{
+    TableDef tyden;
+    tyden.name = QStringLiteral("Tyden");
+    tyden.fields = {code("Okruh", 4), typed("Tyden", FieldType::Number)};
+    tyden.indexes = {index("Okruh", {QStringLiteral("Okruh")})};
+    return tyden;
+}
+
 } // namespace
 
 QList<TableDef> sharedTables()
@@ -145,11 +155,7 @@ QList<TableDef> sharedTables()
                        index("OkruhPoradi", {QStringLiteral("OKRUH"), QStringLiteral("PORADI")})};
     out << silnice;
 
-    TableDef tyden;
-    tyden.name = QStringLiteral("Tyden");
-    tyden.fields = {code("Okruh", 4), typed("Tyden", FieldType::Number)};
-    tyden.indexes = {index("Okruh", {QStringLiteral("Okruh")})};
-    out << tyden;
+    out << tydenTable();
 
     TableDef protokol;
     protokol.name = QStringLiteral("Protokol");
@@ -237,7 +243,9 @@ QList<TableDef> localTables()
                     code("OS", 2),
                     code("Import", 100),
                     code("Export", 100)};
-    return {param};
+    // The schedule the districts window prints is each workstation's own: two workstations printing
+    // at the same moment never meet in it.
+    return {param, tydenTable()};
 }
 
 QList<RelationDef> sharedRelations()

@@ -15,7 +15,7 @@ namespace schema {
 
 // Every table of the shared directory, in a stable order (masters before their details).
 QList<TableDef> sharedTables();
-// The tables of the workstation's directory (PARAM).
+// The tables of the workstation's directory: PARAM and the schedule Tyden that the districts window prints.
 QList<TableDef> localTables();
 // The master/detail relations of the shared directory.
 QList<RelationDef> sharedRelations();

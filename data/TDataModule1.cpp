@@ -65,7 +65,7 @@ TDataModule1::TDataModule1(Session &session, Ui &ui, QObject *parent)
       SilniceTable(*new Table(session, DataAlias, QStringLiteral("Silnice"), this)),
       SilniceVTable(*new Table(session, DataAlias, QStringLiteral("Silnice"), this)),
       CDruhTable(*new Table(session, DataAlias, QStringLiteral("Ciszav"), this)),
-      TydenTable(*new Table(session, DataAlias, QStringLiteral("Tyden"), this)),
+      TydenTable(*new Table(session, LocalAlias, QStringLiteral("Tyden"), this)),
       ProtokolTable(*new Table(session, DataAlias, QStringLiteral("Protokol"), this)),
       ZavadyTable(*new Table(session, DataAlias, Zavady, this)),
       PocetQuery(*new Query(session, DataAlias, this)), PocetNQuery(*new Query(session, DataAlias, this)),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "GridPanel.h"
 #include "Row.h"
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace lerk {
 
@@ -38,6 +40,9 @@ public:
         int reportNumber = 0;     // RunReport's number of the print button
         QString exportName;       // proposed file name of the export, without extension
         bool treeButtons = false; // expand/collapse shown (grouped grids)
+        bool groupByBox = false;  // the grouping box above the grid shown
+        QString label;            // caption at the head of the toolbar; none when empty
+        QString gridHint;         // tooltip of the grid when it differs from the toolbar's
     };
 
     // mainWindow: the window whose bounds this one takes at creation (may be null). reports: the report
@@ -48,13 +53,15 @@ public:
 
     DataSet *dataSet() const;
     const Settings &settings() const { return m_settings; }
+    // The toolbar and grid of the window's table.
+    GridPanel *panel() const { return m_panel; }
 
     // Columns and the grid's order, applied when the table opens.
     void setColumns(const QList<GridColumn> &columns, const QList<SortKey> &order = {});
 
     // --- the window's steps (public so that other windows and tests run what a click runs)
     void FormCreate();
-    void FormActivate();
+    virtual void FormActivate();
     // Print: store the edit, run the report, return to the same record. False when nothing was printed.
     bool SpeedButton1Click();
     // Export to a workbook chosen in the save dialog, then open it. False when cancelled or failed.
@@ -63,7 +70,7 @@ public:
     void SpeedButton4Click();
     void DBNavigator1Click();
     // The close steps; false when the edit cannot be stored and the window must stay open.
-    bool FormClose();
+    virtual bool FormClose();
 
     // --- controls, by their names
     QWidget *Panel1 = nullptr;
@@ -76,7 +83,7 @@ public:
     QPushButton *BitBtn1 = nullptr;
     DataGrid *cxGrid1 = nullptr;
 
-    // The export dialog's title, filter and the extension it ensures.
+    // The export dialog's title and filter.
     static const QString ExportTitle;
     static const QString ExportFilter;
 
@@ -84,23 +91,32 @@ public slots:
     void done(int result) override;
 
 protected:
+    // The window's column of widgets: the table's toolbar and grid; a window adds more below.
+    QVBoxLayout *windowLayout() const { return m_layout; }
+    Ui &ui() const { return m_ui; }
+    TTiskFastForm *reports() const;
+    // Runs a step for a slot: an error is shown, never thrown on.
+    template <typename F> auto guarded(F &&f) -> decltype(f());
+
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    template <typename F> auto guarded(F &&f) -> decltype(f());
-    bool postGrid();
-
     DataSource &m_source;
     Ui &m_ui;
     QPointer<TTiskFastForm> m_reports;
     Settings m_settings;
     QPointer<QWidget> m_mainWindow;
-    QList<GridColumn> m_columns;
-    QList<SortKey> m_order;
-    bool m_viewApplied = false;
+    GridPanel *m_panel = nullptr;
+    QVBoxLayout *m_layout = nullptr;
     bool m_closing = false;
+    bool m_focusGiven = false;
 };
+
+template <typename F> auto CatalogueWindow::guarded(F &&f) -> decltype(f())
+{
+    return m_panel->guarded(std::forward<F>(f));
+}
 
 } // namespace lerk

@@ -37,7 +37,7 @@ void TestSchema::createsEveryTableOnce()
     shared.sort();
     QCOMPARE(shared, (QStringList{"Ciszav", "Hesla", "Okruh", "Os", "Podnik", "Protokol", "ProtokolE",
                                   "Silnice", "Tyden", "Uzivatel", "Zavady", "ZavadyE"}));
-    QCOMPARE(f.localDb().tableNames(), QStringList{"PARAM"});
+    QCOMPARE(f.localDb().tableNames(), (QStringList{"PARAM", "Tyden"}));
     QVERIFY(ensureSchema(*f.session).isEmpty());
 
     // A table lost from a directory comes back; the others are left alone.

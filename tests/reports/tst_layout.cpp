@@ -194,9 +194,9 @@ private slots:
     {
         insert(QStringLiteral("Okruh"), {QStringLiteral("OS"), QStringLiteral("OKRUH")},
                {{QStringLiteral("01"), QStringLiteral("0101")}});
-        insert(
-            QStringLiteral("Tyden"), {QStringLiteral("Okruh"), QStringLiteral("Tyden")},
-            {{QStringLiteral("0101"), 2.0}, {QStringLiteral("0101"), 6.0}, {QStringLiteral("0101"), 10.0}});
+        // The schedule is the workstation's own.
+        localDb().exec(QStringLiteral("INSERT INTO Tyden (Okruh, Tyden) VALUES (?, 2), (?, 6), (?, 10)"),
+                       {QStringLiteral("0101"), QStringLiteral("0101"), QStringLiteral("0101")});
         // Protocols of weeks 2 (two of them) and 10, one of another district in week 6.
         insertProtocol(QStringLiteral("1"), QStringLiteral("01"), QDate(2024, 1, 8), QStringLiteral("0101"));
         insertProtocol(QStringLiteral("2"), QStringLiteral("01"), QDate(2024, 1, 9), QStringLiteral("0101"));

@@ -151,8 +151,13 @@ private slots:
         QVERIFY(five.contains(QStringLiteral("Úseky okruhu %1").arg(okruh)));
         QVERIFY(five.contains(QStringLiteral("na rok 2024")));
         // The schedule is computed afresh for the district alone, as the districts window does.
-        QCOMPARE(count(QStringLiteral("Tyden"), QStringLiteral("Okruh <> ?"), {okruh}), 0);
-        QVERIFY(count(QStringLiteral("Tyden")) > 0);
+        // The schedule is the workstation's own.
+        auto weeks = [this](const QString &where, const QVariantList &binds) {
+            QSqlQuery q = localDb().exec(QStringLiteral("SELECT count(*) FROM Tyden WHERE ") + where, binds);
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        QCOMPARE(weeks(QStringLiteral("Okruh <> ?"), {okruh}), 0);
+        QVERIFY(weeks(QStringLiteral("Okruh = ?"), {okruh}) > 0);
     }
 
     void protocolReportsShowTheProtocolAskedFor_data()
@@ -326,7 +331,7 @@ private slots:
         setTitles(QStringLiteral("NADPIS"), QStringLiteral("PODMÍNKA"));
         const QStringList tyden = [&] {
             QStringList rows;
-            QSqlQuery q = db().exec(QStringLiteral("SELECT Okruh, Tyden FROM Tyden ORDER BY 1, 2"));
+            QSqlQuery q = localDb().exec(QStringLiteral("SELECT Okruh, Tyden FROM Tyden ORDER BY 1, 2"));
             while (q.next())
                 rows << q.value(0).toString() + q.value(1).toString();
             return rows;

@@ -1,6 +1,7 @@
 #include "ReportCommand.h"
 
 #include "EngineError.h"
+#include "InspectionSchedule.h"
 #include "ReportDocument.h"
 #include "ReportExport.h"
 #include "ReportPreviewer.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <cmath>
 
 namespace lerk::tool {
 
@@ -71,24 +71,23 @@ void prepareDistrict(TDataModule1 &dm, const QString &code, bool schedule)
     dm.SilniceTable.setMasterSource(&okruh, QStringLiteral("Okruh"));
     if (!schedule)
         return;
-    const QVariant pricti = okruh.fieldByName(QStringLiteral("PRICTI")).value();
-    if (pricti.isNull() || pricti.toDouble() <= 0)
-        throw EngineError(ErrorCode::General, QStringLiteral("Nejprve zadejte Přičti !!!"));
+    const InspectionSchedule::Plan plan =
+        InspectionSchedule::plan(okruh.fieldByName(QStringLiteral("POCTYDEN")).value(),
+                                 okruh.fieldByName(QStringLiteral("PRICTI")).value());
+    if (!plan.refusal.isEmpty())
+        throw EngineError(ErrorCode::General, plan.refusal);
     Table &tyden = dm.TydenTable;
     tyden.close();
     tyden.setMasterSource(nullptr, QString());
     tyden.open();
     tyden.emptyTable();
-    // A half goes to the even neighbour, as the schedule has always been computed.
-    double week = std::nearbyint(okruh.fieldByName(QStringLiteral("POCTYDEN")).value().toDouble());
     const QString district = okruh.fieldByName(QStringLiteral("OKRUH")).asString();
-    do {
+    for (const int week : plan.weeks) {
         tyden.append();
         tyden.fieldByName(QStringLiteral("Okruh")).setAsString(district);
-        tyden.fieldByName(QStringLiteral("Tyden")).setValue(week);
+        tyden.fieldByName(QStringLiteral("Tyden")).setValue(double(week));
         tyden.post();
-        week = std::nearbyint(week + pricti.toDouble());
-    } while (week < 53);
+    }
     tyden.setMasterSource(&okruh, QStringLiteral("Okruh"));
 }
 
