@@ -290,6 +290,11 @@ bool benchUserWindows(THlavniForm &main, bench::Report &report, bench::RawDb &ra
             report.row(
                 QStringLiteral("%1, menu item to painted rows, run %2").arg(QString::fromLatin1(name)).arg(n),
                 run.openTime, base, QStringLiteral("s"), QStringLiteral("< 0.5 s"));
+        }
+    }
+    return true;
+}
+
 // The three defect overviews from their menu items to the first painted rows: the defects table closed,
 // filtered to the variant, reopened and shown in the grid with its footer count. Baseline: the raw read
 // of the variant's first 100 rows in the table's order and the count of its rows.
