@@ -7,6 +7,7 @@
 #include "AppInfo.h"
 #include "CatalogueCommands.h"
 #include "EngineError.h"
+#include "ExchangeCommands.h"
 #include "QtUi.h"
 #include "ServicePassword.h"
 #include "Session.h"
@@ -133,6 +134,7 @@ int main(int argc, char *argv[])
     ui.setParentWidget(&main);
     closeOnTermination(main);
     registerCatalogueWindows(main);
+    registerExchangeWindows(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
         if (shots.isEmpty())
