@@ -49,6 +49,16 @@ void typeDirectory(QDialog &w, const QString &path)
     QTest::keyClicks(edit, path);
 }
 
+// With LERK_TEST_SHOTS set to a directory, the window's picture is saved there for a person to look at.
+void snapshot(QWidget &w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("LERK_TEST_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    w.grab().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
 void click(QDialog &w, const char *button)
 {
     auto *b = w.findChild<QPushButton *>(QString::fromLatin1(button));
@@ -120,6 +130,7 @@ private slots:
         QVERIFY(sender.ui.texts().first().startsWith(
             QStringLiteral("Export dat do nadřízené úlohy byl proveden ! \n\nOS - 02\n")));
         QVERIFY(QFile::exists(QDir(transfer->path()).filePath("ZavadyE.DB")));
+        snapshot(out, "TExportNForm");
         click(out, "BitBtn2");
         QVERIFY(!out.isVisible());
 
@@ -141,6 +152,7 @@ private slots:
             QStringLiteral("Import dat z podřízené úlohy byl proveden !")));
         QCOMPARE(receiver.defects(QStringLiteral("02")), sender.defects(QStringLiteral("02")));
         QCOMPARE(in.Gauge1->value(), 1);
+        snapshot(in, "TImportForm");
 
         // A directory that is not there: the message with the blank before the path, nothing else.
         typeDirectory(in, transfer->path() + QStringLiteral("/nic"));
@@ -183,6 +195,7 @@ private slots:
         const int defects = protocols.fieldByName("PZ").asInteger();
 
         typeDirectory(out, transfer->path());
+        snapshot(out, "TExportNT1Form");
         click(out, "BitBtn1");
         QCOMPARE(sender.ui.texts().size(), 1);
         QVERIFY2(sender.ui.texts().first().contains(QStringLiteral("Protokol - %1 OS - %2 ").arg(cislo, os)),
@@ -224,6 +237,7 @@ private slots:
         typeDirectory(w, dos.path());
         QCOMPARE(remembered(sender, "Import"), dos.path());
         QCOMPARE(w.LabelKodovani->text(), QStringLiteral("Kódovou stránku neuvádějí: OS.DBF"));
+        snapshot(w, "TDOSForm");
 
         // Read as CP852 the letters come out wrong; the person picks Kamenický and runs it again.
         click(w, "BitBtn1");
