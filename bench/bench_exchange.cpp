@@ -2,7 +2,8 @@
 // ogr2ogr converting the same files to SQLite in the same run, and the export and import of a centre with
 // about 100 000 defects beside the raw SQLite statements that move the same rows.
 //
-// bench_exchange [--defects N] [--centre-protocols N] (protocols of the four generated centres together)
+// bench_exchange [--defects N] [--centre-protocols N] [--dos-only | --centre-only] (protocols of the four
+// generated centres together)
 #include "BenchUtil.h"
 #include "CodePage.h"
 #include "DataGenerator.h"
@@ -182,106 +183,109 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
 
     // --- DOS import
-    QTemporaryDir dos;
-    const int protocols = defects / 10;
-    const QStringList texts = bench::distinctDefectTexts();
-    const double written = bench::seconds([&] {
-        DbfWriter p(dos.filePath(QStringLiteral("PROTOKOL.DBF")),
-                    {{"CISLO", 'C', 5},
-                     {"OSP", 'C', 2},
-                     {"OKRUH", 'C', 4},
-                     {"DATUM", 'D', 8},
-                     {"JMENO", 'C', 20},
-                     {"PZ", 'N', 3},
-                     {"PN", 'N', 3},
-                     {"OS", 'C', 2}},
-                    protocols);
-        for (int i = 0; i < protocols; ++i)
-            p.add({QString::number(i % 99999 + 1),
-                   QStringLiteral("%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
-                   QStringLiteral("O%1").arg(i % 200), date(i / 37),
-                   QStringLiteral("Řezníček %1").arg(i % 50), QStringLiteral("10"), QStringLiteral("2"),
-                   QStringLiteral("%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0'))});
-        DbfWriter z(dos.filePath(QStringLiteral("ZAVADY.DBF")),
-                    {{"OS", 'C', 2},
-                     {"CISLO", 'C', 5},
-                     {"OKRUH", 'C', 4},
-                     {"DATUM", 'D', 8},
-                     {"SILNICE", 'C', 10},
-                     {"PORADI", 'N', 4},
-                     {"USEK", 'C', 40},
-                     {"DRUH", 'C', 3},
-                     {"CAS", 'C', 3},
-                     {"ODSTRANENO", 'L', 1},
-                     {"DATUMO", 'D', 8},
-                     {"ZAVADA", 'C', 70},
-                     {"POPIS", 'C', 45},
-                     {"TERMINO", 'D', 8}},
-                    defects);
-        for (int i = 0; i < defects; ++i) {
-            const int p = i / 10;
-            const bool removed = i % 4 != 0;
-            z.add({QStringLiteral("%1").arg(p % 12 + 1, 2, 10, QLatin1Char('0')),
-                   QString::number(p % 99999 + 1), QStringLiteral("O%1").arg(p % 200), date(p / 37),
-                   QStringLiteral("II/%1").arg(p % 700), QString::number(i % 40 + 1),
-                   QStringLiteral("úsek %1 – %2").arg(i % 40).arg(i % 40 + 1), QString::number(i % 80 + 100),
-                   QStringLiteral("A"), removed ? QStringLiteral("T") : QStringLiteral("F"),
-                   removed ? date(p / 37 + 20) : QString(), texts.at(i % texts.size()),
-                   i % 3 ? QString() : QStringLiteral("hloubka %1 cm").arg(i % 15), date(p / 37 + 30)});
+    if (!args.contains(QStringLiteral("--centre-only"))) {
+        QTemporaryDir dos;
+        const int protocols = defects / 10;
+        const QStringList texts = bench::distinctDefectTexts();
+        const double written = bench::seconds([&] {
+            DbfWriter p(dos.filePath(QStringLiteral("PROTOKOL.DBF")),
+                        {{"CISLO", 'C', 5},
+                         {"OSP", 'C', 2},
+                         {"OKRUH", 'C', 4},
+                         {"DATUM", 'D', 8},
+                         {"JMENO", 'C', 20},
+                         {"PZ", 'N', 3},
+                         {"PN", 'N', 3},
+                         {"OS", 'C', 2}},
+                        protocols);
+            for (int i = 0; i < protocols; ++i)
+                p.add({QString::number(i % 99999 + 1),
+                       QStringLiteral("%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
+                       QStringLiteral("O%1").arg(i % 200), date(i / 37),
+                       QStringLiteral("Řezníček %1").arg(i % 50), QStringLiteral("10"), QStringLiteral("2"),
+                       QStringLiteral("%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0'))});
+            DbfWriter z(dos.filePath(QStringLiteral("ZAVADY.DBF")),
+                        {{"OS", 'C', 2},
+                         {"CISLO", 'C', 5},
+                         {"OKRUH", 'C', 4},
+                         {"DATUM", 'D', 8},
+                         {"SILNICE", 'C', 10},
+                         {"PORADI", 'N', 4},
+                         {"USEK", 'C', 40},
+                         {"DRUH", 'C', 3},
+                         {"CAS", 'C', 3},
+                         {"ODSTRANENO", 'L', 1},
+                         {"DATUMO", 'D', 8},
+                         {"ZAVADA", 'C', 70},
+                         {"POPIS", 'C', 45},
+                         {"TERMINO", 'D', 8}},
+                        defects);
+            for (int i = 0; i < defects; ++i) {
+                const int p = i / 10;
+                const bool removed = i % 4 != 0;
+                z.add({QStringLiteral("%1").arg(p % 12 + 1, 2, 10, QLatin1Char('0')),
+                       QString::number(p % 99999 + 1), QStringLiteral("O%1").arg(p % 200), date(p / 37),
+                       QStringLiteral("II/%1").arg(p % 700), QString::number(i % 40 + 1),
+                       QStringLiteral("úsek %1 – %2").arg(i % 40).arg(i % 40 + 1),
+                       QString::number(i % 80 + 100), QStringLiteral("A"),
+                       removed ? QStringLiteral("T") : QStringLiteral("F"),
+                       removed ? date(p / 37 + 20) : QString(), texts.at(i % texts.size()),
+                       i % 3 ? QString() : QStringLiteral("hloubka %1 cm").arg(i % 15), date(p / 37 + 30)});
+            }
+        });
+        out << "DOS files: " << protocols << " protocols, " << defects << " defects (written in "
+            << QString::number(written, 'f', 1) << " s, Zavady.DBF "
+            << QFileInfo(dos.filePath(QStringLiteral("ZAVADY.DBF"))).size() / (1024 * 1024) << " MiB)\n";
+
+        qint64 rowsRead = 0;
+        const double readOnly = bench::seconds([&] {
+            lerk::DbaseReader reader(dos.filePath(QStringLiteral("ZAVADY.DBF")), lerk::CodePage::Cp852);
+            reader.readRows([&rowsRead](const QVariantList &) { ++rowsRead; });
+        });
+        out << "dBase reader alone, Zavady.DBF: " << QString::number(readOnly, 'f', 2) << " s (" << rowsRead
+            << " rows)\n";
+
+        Register target;
+        target.module();
+        lerk::DosImport import(*target.dm);
+        bool done = false;
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        const double ours =
+            bench::seconds([&] { done = import.importGroup(dos.path(), lerk::DosImport::Group::Protocols); });
+        const double oursCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+        out << "lerk DOS import (protocols and defects): " << QString::number(ours, 'f', 2)
+            << " s, processor " << QString::number(oursCpu, 'f', 2) << " s" << (done ? "" : " (REFUSED)")
+            << "\n";
+
+        const QString ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+        if (ogr.isEmpty()) {
+            out << "ogr2ogr not found: baseline skipped (install gdal-bin)\n";
+        } else {
+            QTemporaryDir ogrOut;
+            const QString file = ogrOut.filePath(QStringLiteral("dos.sqlite"));
+            double ogrTime = 0;
+            const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
+            for (const char *name : {"PROTOKOL.DBF", "ZAVADY.DBF"}) {
+                QStringList a{QStringLiteral("-f"), QStringLiteral("SQLite"), file,
+                              dos.filePath(QString::fromLatin1(name))};
+                if (QFile::exists(file))
+                    a.prepend(QStringLiteral("-update"));
+                ogrTime += bench::seconds([&] {
+                    QProcess p;
+                    p.start(ogr, a);
+                    p.waitForFinished(-1);
+                    if (p.exitCode() != 0)
+                        std::fprintf(stderr, "ogr2ogr: %s\n", p.readAllStandardError().constData());
+                });
+            }
+            const double ogrCpu = cpuSeconds(RUSAGE_CHILDREN) - childBefore;
+            out << "ogr2ogr to SQLite (the same two files): " << QString::number(ogrTime, 'f', 2)
+                << " s, processor " << QString::number(ogrCpu, 'f', 2) << " s\n";
+            out << "ratio lerk / ogr2ogr: " << QString::number(ours / ogrTime, 'f', 2) << " (processor "
+                << QString::number(oursCpu / ogrCpu, 'f', 2) << ")\n";
         }
-    });
-    out << "DOS files: " << protocols << " protocols, " << defects << " defects (written in "
-        << QString::number(written, 'f', 1) << " s, Zavady.DBF "
-        << QFileInfo(dos.filePath(QStringLiteral("ZAVADY.DBF"))).size() / (1024 * 1024) << " MiB)\n";
-
-    qint64 rowsRead = 0;
-    const double readOnly = bench::seconds([&] {
-        lerk::DbaseReader reader(dos.filePath(QStringLiteral("ZAVADY.DBF")), lerk::CodePage::Cp852);
-        reader.readRows([&rowsRead](const QVariantList &) { ++rowsRead; });
-    });
-    out << "dBase reader alone, Zavady.DBF: " << QString::number(readOnly, 'f', 2) << " s (" << rowsRead
-        << " rows)\n";
-
-    Register target;
-    target.module();
-    lerk::DosImport import(*target.dm);
-    bool done = false;
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    const double ours =
-        bench::seconds([&] { done = import.importGroup(dos.path(), lerk::DosImport::Group::Protocols); });
-    const double oursCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
-    out << "lerk DOS import (protocols and defects): " << QString::number(ours, 'f', 2) << " s, processor "
-        << QString::number(oursCpu, 'f', 2) << " s" << (done ? "" : " (REFUSED)") << "\n";
-
-    const QString ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
-    if (ogr.isEmpty()) {
-        out << "ogr2ogr not found: baseline skipped (install gdal-bin)\n";
-    } else {
-        QTemporaryDir ogrOut;
-        const QString file = ogrOut.filePath(QStringLiteral("dos.sqlite"));
-        double ogrTime = 0;
-        const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
-        for (const char *name : {"PROTOKOL.DBF", "ZAVADY.DBF"}) {
-            QStringList a{QStringLiteral("-f"), QStringLiteral("SQLite"), file,
-                          dos.filePath(QString::fromLatin1(name))};
-            if (QFile::exists(file))
-                a.prepend(QStringLiteral("-update"));
-            ogrTime += bench::seconds([&] {
-                QProcess p;
-                p.start(ogr, a);
-                p.waitForFinished(-1);
-                if (p.exitCode() != 0)
-                    std::fprintf(stderr, "ogr2ogr: %s\n", p.readAllStandardError().constData());
-            });
-        }
-        const double ogrCpu = cpuSeconds(RUSAGE_CHILDREN) - childBefore;
-        out << "ogr2ogr to SQLite (the same two files): " << QString::number(ogrTime, 'f', 2)
-            << " s, processor " << QString::number(ogrCpu, 'f', 2) << " s\n";
-        out << "ratio lerk / ogr2ogr: " << QString::number(ours / ogrTime, 'f', 2) << " (processor "
-            << QString::number(oursCpu / ogrCpu, 'f', 2) << ")\n";
+        out.flush();
     }
-    out.flush();
-
     if (args.contains(QStringLiteral("--dos-only")))
         return 0;
 
@@ -307,14 +311,19 @@ int main(int argc, char *argv[])
     QTemporaryDir transfer;
     QString dir = transfer.path();
     lerk::ExchangeOps exporter(*sender.dm);
+    double cpu = cpuSeconds(RUSAGE_SELF);
     const double exportTime = bench::seconds([&] { exporter.exportCentre(dir, os); });
+    const double exportCpu = cpuSeconds(RUSAGE_SELF) - cpu;
     lerk::ExchangeOps importer(*receiver.dm);
+    cpu = cpuSeconds(RUSAGE_SELF);
     const double importTime = bench::seconds([&] { importer.importCentre(dir); });
+    const double importCpu = cpuSeconds(RUSAGE_SELF) - cpu;
     out << "\nCentre " << os << ": " << exporter.protocolCount() << " protocols, " << exporter.defectCount()
         << " defects (generated " << generated.defects << ")\n";
-    out << "lerk export of the centre: " << QString::number(exportTime, 'f', 2) << " s\n";
-    out << "lerk import of the centre: " << QString::number(importTime, 'f', 2) << " s (imported "
-        << importer.defectCount() << ")\n";
+    out << "lerk export of the centre: " << QString::number(exportTime, 'f', 2) << " s, processor "
+        << QString::number(exportCpu, 'f', 2) << " s\n";
+    out << "lerk import of the centre: " << QString::number(importTime, 'f', 2) << " s, processor "
+        << QString::number(importCpu, 'f', 2) << " s (imported " << importer.defectCount() << ")\n";
 
     const QString cols = QStringLiteral(
         "OS,CISLO,OKRUH,DATUM,SILNICE,PORADI,USEK,DRUH,CAS,ODSTRANENO,DATUMO,ZAVADA,POPIS,TERMINO");
