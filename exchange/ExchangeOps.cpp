@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <filesystem>
 
 namespace lerk {
 
@@ -72,6 +74,57 @@ QList<ProtocolKey> protocolKeys(Session &session, const QString &path, bool firs
     }
     return keys;
 }
+
+// The pair of transfer files, written first into a scratch folder inside the directory and then put in
+// place together: a failure while either is written leaves the pair that was there before, never a new
+// "ProtokolE.DB" beside an old "ZavadyE.DB".
+class TransferPair
+{
+public:
+    explicit TransferPair(const QString &dir)
+        : m_dir(dir), m_temp(QDir(ExchangeOps::localPath(dir).isEmpty() ? QStringLiteral("/")
+                                                                        : ExchangeOps::localPath(dir))
+                                 .filePath(QStringLiteral(".lerk-prenos-XXXXXX")))
+    {
+        if (!m_temp.isValid())
+            throw EngineError(
+                ErrorCode::Io,
+                QStringLiteral("Do adresáře \"%1\" nelze zapisovat: %2").arg(dir, m_temp.errorString()));
+    }
+
+    int write(Database &db, const QString &table, const QString &fileName)
+    {
+        m_names << fileName;
+        return copyTableToFile(db, table, m_temp.filePath(fileName));
+    }
+
+    void putInPlace()
+    {
+        QStringList targets;
+        for (const QString &name : std::as_const(m_names)) {
+            const QString target = ExchangeOps::fileInDirectory(m_dir, name);
+            if (QFileInfo::exists(target) && !QFileInfo(target).isFile())
+                throw EngineError(
+                    ErrorCode::Io,
+                    QStringLiteral("Soubor \"%1\" nelze nahradit: není to soubor.").arg(target));
+            targets << target;
+        }
+        for (int i = 0; i < m_names.size(); ++i) {
+            std::error_code ec;
+            std::filesystem::rename(std::filesystem::path(m_temp.filePath(m_names.at(i)).toStdU16String()),
+                                    std::filesystem::path(targets.at(i).toStdU16String()), ec);
+            if (ec)
+                throw EngineError(ErrorCode::Io,
+                                  QStringLiteral("Soubor \"%1\" nelze zapsat: %2")
+                                      .arg(targets.at(i), QString::fromStdString(ec.message())));
+        }
+    }
+
+private:
+    QString m_dir;
+    QTemporaryDir m_temp;
+    QStringList m_names;
+};
 
 } // namespace
 
@@ -175,11 +228,11 @@ bool ExchangeOps::exportCentre(QString &dir, const QString &centre, const Gauge 
                      QStringLiteral("(%1)").arg(DefectColumns),
                      QStringLiteral("SELECT %1 FROM \":DevaReru:Zavady.db\"").arg(DefectColumns), where});
         setGauge(gauge, 4);
-        const int protocols =
-            copyTableToFile(db, QStringLiteral("ProtokolE"), fileInDirectory(dir, ProtocolFileName));
+        TransferPair files(dir);
+        const int protocols = files.write(db, QStringLiteral("ProtokolE"), ProtocolFileName);
         setGauge(gauge, 5);
-        const int defects =
-            copyTableToFile(db, QStringLiteral("ZavadyE"), fileInDirectory(dir, DefectFileName));
+        const int defects = files.write(db, QStringLiteral("ZavadyE"), DefectFileName);
+        files.putInPlace();
         setGauge(gauge, 6);
         tx.commit();
         m_protocols = protocols;
@@ -289,11 +342,11 @@ bool ExchangeOps::exportProtocol(QString &dir, const std::optional<ProtocolKey> 
                          QStringLiteral("(%1)").arg(DefectColumns),
                          QStringLiteral("SELECT %1 FROM \":DevaReru:Zavady.db\"").arg(DefectColumns), where});
             setGauge(gauge, 4);
-            const int protocols =
-                copyTableToFile(db, QStringLiteral("ProtokolE"), fileInDirectory(dir, ProtocolFileName));
+            TransferPair files(dir);
+            const int protocols = files.write(db, QStringLiteral("ProtokolE"), ProtocolFileName);
             setGauge(gauge, 5);
-            const int defects =
-                copyTableToFile(db, QStringLiteral("ZavadyE"), fileInDirectory(dir, DefectFileName));
+            const int defects = files.write(db, QStringLiteral("ZavadyE"), DefectFileName);
+            files.putInPlace();
             setGauge(gauge, 6);
             tx.commit();
             m_protocols = protocols;

@@ -273,6 +273,38 @@ private slots:
         QVERIFY(!in.importCentre(back)); // the empty export was read, not the old one
     }
 
+    // The defect file cannot be put in place: the export fails, and the protocol file of the directory
+    // stays the one of the last export, so the pair never mixes two exports.
+    void exportFailingHalfWayKeepsThePair()
+    {
+        setUpBoth();
+        QString dir = transfer->path();
+        ExchangeOps out(*sender.dm);
+        QVERIFY(out.exportCentre(dir, QStringLiteral("77")));
+        QVERIFY(QFile::remove(transferPath("ZavadyE.DB")));
+        QVERIFY(QDir(transfer->path()).mkdir(QStringLiteral("ZavadyE.DB")));
+        QFile before(transferPath("ProtokolE.DB"));
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray old = before.readAll();
+        before.close();
+        int code = 0;
+        try {
+            out.exportCentre(dir, Centre);
+        } catch (const EngineError &e) {
+            code = e.code();
+            QVERIFY2(e.message().contains(transferPath("ZavadyE.DB")), qPrintable(e.message()));
+        }
+        QCOMPARE(code, ErrorCode::Io);
+        QFile after(transferPath("ProtokolE.DB"));
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), old);
+        // No scratch folder is left behind, and the exchange tables are as the last export left them.
+        QCOMPARE(
+            QDir(transfer->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+            2);
+        QCOMPARE(sender.count(QStringLiteral("ProtokolE")), 0);
+    }
+
     // The second centre in the transfer files collides with rows the receiver has: the import stops with
     // the key violation, and the deletions made before are undone with everything else.
     void failureHalfWayChangesNothing()
