@@ -345,6 +345,32 @@ private slots:
         QCOMPARE(receiver.dm->ProtokolTable.recordCount(), shown);
     }
 
+    // Another workstation is writing to the receiving data directory: the import waits for it, then
+    // gives up with the engine's message and changes nothing.
+    void importWhileAnotherWorkstationWrites()
+    {
+        setUpBoth();
+        QString dir = transfer->path();
+        QVERIFY(ExchangeOps(*sender.dm).exportCentre(dir, Centre));
+        const QByteArray zavady = receiver.digest(QStringLiteral("Zavady"));
+        Database other(receiver.db().directory(), Session::databaseFileName(DataAlias));
+        other.begin();
+        other.exec(QStringLiteral("DELETE FROM Tyden"));
+        int code = 0;
+        QString message;
+        try {
+            ExchangeOps(*receiver.dm).importCentre(dir);
+        } catch (const EngineError &e) {
+            code = e.code();
+            message = e.message();
+        }
+        other.rollback();
+        QCOMPARE(code, ErrorCode::Busy);
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(receiver.digest(QStringLiteral("Zavady")), zavady);
+        QCOMPARE(receiver.db().transactionDepth(), 0);
+    }
+
     void oneProtocol()
     {
         setUpBoth();
