@@ -17,7 +17,7 @@ struct DbfFile
 {
     QString path;
     QString kind = QStringLiteral("db3"); // db3, db4, fp
-    QString spec;                         // e.g. "OS C(2); STREDISKO C(20)"
+    QString layout;                       // e.g. "OS C(2); STREDISKO C(20)"
     QJsonArray rows;                      // values; a date as {"date": "YYYY-MM-DD"}
     QString codePage = QStringLiteral("cp852");
     int driver = -1; // language-driver byte written afterwards; -1: the code page's own
@@ -43,7 +43,7 @@ inline bool writeDbf(const DbfFile &file)
     QStringList args{QStringLiteral(MAKE_DBF),
                      file.path,
                      file.kind,
-                     file.spec,
+                     file.layout,
                      QString::fromUtf8(QJsonDocument(file.rows).toJson(QJsonDocument::Compact)),
                      QStringLiteral("--codepage"),
                      file.codePage};

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Writes a dBase table for the tests with python3-dbf, a writer independent of ours.
 
-make_dbf.py PATH KIND SPEC ROWS [--codepage NAME] [--driver BYTE] [--deleted I,J,...]
+make_dbf.py PATH KIND LAYOUT ROWS [--codepage NAME] [--driver BYTE] [--deleted I,J,...]
 
 KIND     db3 (dBase III), db4 (dBase III written, then marked dBase IV), vfp (Visual FoxPro)
-SPEC     field specification of python3-dbf, e.g. "OS C(2); STREDISKO C(20)"
+LAYOUT   fields as python3-dbf takes them, e.g. "OS C(2); STREDISKO C(20)"
 ROWS     JSON list of rows; a row is a list of values: text, number, true/false, null,
          or a date as {"date": "YYYY-MM-DD"}
 --codepage  cp852, cp437, cp1250 or kamenicky (default cp852)
@@ -54,11 +54,11 @@ def main():
     while len(args) > 4:
         value = args.pop()
         options[args.pop()] = value
-    path, kind, spec, rows = args
+    path, kind, layout, rows = args
     codepage = options.get("--codepage", "cp852")
     table = dbf.Table(
         path,
-        spec,
+        layout,
         dbf_type="vfp" if kind == "vfp" else "db3",
         codepage=codepage,
     )

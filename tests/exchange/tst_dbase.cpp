@@ -66,7 +66,7 @@ private slots:
         QFETCH(int, expectedPage);
         DbfFile f;
         f.path = path(QStringLiteral("cp.dbf"));
-        f.spec = QStringLiteral("NAZEV C(60)");
+        f.layout = QStringLiteral("NAZEV C(60)");
         f.codePage = codePage;
         f.driver = driver;
         f.rows = oneRow({text});
@@ -101,7 +101,7 @@ private slots:
         DbfFile f;
         f.path = path(QStringLiteral("Zavady.DBF"));
         f.kind = kind;
-        f.spec =
+        f.layout =
             QStringLiteral("CISLO C(5); DATUM D; ODSTRANENO L; PORADI N(4,0); DELKA N(8,3); POPIS C(45)");
         f.rows = QJsonArray{
             QJsonArray{"12345", dateValue("2024-02-29"), true, 17, 12.125, "Výtluk v zatáčce"},
@@ -160,7 +160,7 @@ private slots:
         QFETCH(QString, reason);
         DbfFile f;
         f.path = path(QStringLiteral("bad.dbf"));
-        f.spec = QStringLiteral("DATUM D; PORADI N(4,0)");
+        f.layout = QStringLiteral("DATUM D; PORADI N(4,0)");
         f.rows = QJsonArray{QJsonArray{dateValue("2024-01-02"), 1}, QJsonArray{dateValue("2024-01-03"), 2}};
         QFile::remove(f.path);
         if (damage != QLatin1String("missing"))

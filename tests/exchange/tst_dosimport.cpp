@@ -32,10 +32,10 @@ class tst_DosImport : public QObject
     void writeDosFiles(const QString &codePage = QStringLiteral("cp852"), int driver = -1)
     {
         dos = std::make_unique<QTemporaryDir>();
-        auto write = [&](const char *name, const char *spec, const QJsonArray &rows) {
+        auto write = [&](const char *name, const char *layout, const QJsonArray &rows) {
             DbfFile file;
             file.path = dosPath(QString::fromLatin1(name));
-            file.spec = QString::fromLatin1(spec);
+            file.layout = QString::fromLatin1(layout);
             file.rows = rows;
             file.codePage = codePage;
             file.driver = driver;

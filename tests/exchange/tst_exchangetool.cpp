@@ -159,10 +159,10 @@ private slots:
         QCOMPARE(a.run({"init"}).exitCode, 0);
         const QString dos = root.filePath(QStringLiteral("dos"));
         QVERIFY(QDir().mkpath(dos));
-        auto write = [&](const char *name, const char *spec, const QJsonArray &rows) {
+        auto write = [&](const char *name, const char *layout, const QJsonArray &rows) {
             lerk::test::DbfFile f;
             f.path = dos + QLatin1Char('/') + QString::fromLatin1(name);
-            f.spec = QString::fromLatin1(spec);
+            f.layout = QString::fromLatin1(layout);
             f.rows = rows;
             f.codePage = QStringLiteral("kamenicky");
             f.driver = 0;

@@ -221,7 +221,7 @@ private slots:
         QTemporaryDir dos;
         DbfFile os;
         os.path = dos.filePath(QStringLiteral("OS.DBF"));
-        os.spec = QStringLiteral("OS C(2); STREDISKO C(20)");
+        os.layout = QStringLiteral("OS C(2); STREDISKO C(20)");
         os.rows = oneRow({"01", "Žďár nad Sázavou"});
         os.codePage = QStringLiteral("kamenicky");
         os.driver = 0; // the file does not say
