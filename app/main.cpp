@@ -8,6 +8,7 @@
 #include "CatalogueCommands.h"
 #include "EngineError.h"
 #include "OverviewCommands.h"
+#include "ExchangeCommands.h"
 #include "QtUi.h"
 #include "ReportCommands.h"
 #include "ServicePassword.h"
@@ -147,6 +148,7 @@ int main(int argc, char *argv[])
     registerUserWindows(main);
     registerOverviewWindows(main);
     registerReportCommands(main);
+    registerExchangeWindows(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
         if (shots.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "DefaultAliases.h"
 #include "EngineError.h"
+#include "ExchangeCommand.h"
 #include "GenData.h"
 #include "LocalSql.h"
 #include "Query.h"
@@ -160,7 +161,7 @@ int run(const QStringList &arguments)
         const QString configDir = takeOption(args, QStringLiteral("--config"));
         if (args.isEmpty() || args.first() == QLatin1String("--help") ||
             args.first() == QLatin1String("-h")) {
-            (args.isEmpty() ? err() : out()) << QString::fromUtf8(Usage);
+            (args.isEmpty() ? err() : out()) << QString::fromUtf8(Usage) << exchangeUsage();
             return args.isEmpty() ? 2 : 0;
         }
         const QString command = args.takeFirst();
@@ -169,8 +170,10 @@ int run(const QStringList &arguments)
             return cmdInit(session);
         if (command != QLatin1String("sql") && command != QLatin1String("count") &&
             command != QLatin1String("gen-data") && command != QLatin1String("recount") &&
-            command != QLatin1String("report") && command != QLatin1String("set-service-password")) {
-            err() << QStringLiteral("Neznámý příkaz \"%1\".\n").arg(command) << QString::fromUtf8(Usage);
+            command != QLatin1String("report") && command != QLatin1String("set-service-password") &&
+            !isExchangeCommand(command)) {
+            err() << QStringLiteral("Neznámý příkaz \"%1\".\n").arg(command) << QString::fromUtf8(Usage)
+                  << exchangeUsage();
             return 2;
         }
         for (const QString &alias : {DataAlias, LocalAlias})
@@ -189,6 +192,8 @@ int run(const QStringList &arguments)
             const int seed = takeIntOption(args, QStringLiteral("--seed"), 1);
             return runGenData(session, protocols, quint32(seed), out());
         }
+        if (isExchangeCommand(command))
+            return runExchangeCommand(session, command, args, out(), err());
         if (command == QLatin1String("report"))
             return runReportCommand(session, args, out());
         if (command == QLatin1String("set-service-password"))

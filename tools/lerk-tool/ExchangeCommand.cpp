@@ -1,0 +1,132 @@
+#include "ExchangeCommand.h"
+
+#include "CodePage.h"
+#include "DbaseReader.h"
+#include "DosImport.h"
+#include "EngineError.h"
+#include "ExchangeOps.h"
+#include "Session.h"
+#include "TDataModule1.h"
+#include "Ui.h"
+
+namespace lerk::tool {
+
+namespace {
+
+// The messages a window would show, kept for the end of the command.
+class ConsoleUi : public Ui
+{
+public:
+    void information(const QString &text) override { messages << text; }
+    void warning(const QString &text) override { messages << text; }
+    void error(const QString &text) override { messages << text; }
+    bool question(const QString &) override { return false; }
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &, bool) override
+    {
+        return std::nullopt;
+    }
+    QString chooseDirectory(const QString &, const QString &) override { return {}; }
+    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
+    void beep() override {}
+    void setBusy(bool) override {}
+    bool openFile(const QString &) override { return false; }
+
+    QStringList messages;
+};
+
+void expectArguments(const QString &command, const QStringList &args, int count, const char *shape)
+{
+    if (args.size() != count)
+        throw EngineError(ErrorCode::General,
+                          QStringLiteral("Příkaz %1 očekává: %2").arg(command, QString::fromUtf8(shape)));
+}
+
+ProtocolKey parseKey(const Session &session, const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(';'));
+    if (parts.size() != 4)
+        throw EngineError(ErrorCode::InvalidValue,
+                          QStringLiteral("Protokol \"%1\" má mít tvar \"ČÍSLO;OS;DATUM;OKRUH\".").arg(text));
+    const std::optional<QDate> date = session.formats().parseDate(parts.at(2));
+    if (!date)
+        throw EngineError(ErrorCode::InvalidValue,
+                          QStringLiteral("Datum protokolu \"%1\" není platné datum.").arg(parts.at(2)));
+    return ProtocolKey{parts.at(0), parts.at(1), *date, parts.at(3)};
+}
+
+} // namespace
+
+bool isExchangeCommand(const QString &command)
+{
+    static const QStringList commands = {QStringLiteral("export-centre"), QStringLiteral("import-centre"),
+                                         QStringLiteral("export-protocol"), QStringLiteral("import-protocol"),
+                                         QStringLiteral("import-dos")};
+    return commands.contains(command);
+}
+
+QString exchangeUsage()
+{
+    return QStringLiteral(
+        "  export-centre OS ADRESÁŘ       exportuje protokoly a závady střediska do přenosového adresáře\n"
+        "  import-centre ADRESÁŘ          importuje protokoly a závady střediska z přenosového adresáře\n"
+        "  export-protocol \"ČÍSLO;OS;DATUM;OKRUH\" ADRESÁŘ\n"
+        "                                exportuje jeden protokol se závadami\n"
+        "  import-protocol ADRESÁŘ        importuje protokol(y) z přenosového adresáře\n"
+        "  import-dos ADRESÁŘ [--codepage cp852|kamenicky|cp437|cp1250]\n"
+        "                                převezme všechna data DOS verze (soubory .DBF); kódová stránka\n"
+        "                                platí pro soubory, které ji v hlavičce neuvádějí\n");
+}
+
+int runExchangeCommand(Session &session, const QString &command, QStringList args, QTextStream &out,
+                       QTextStream &err)
+{
+    ConsoleUi ui;
+    TDataModule1 dm(session, ui);
+    bool done = false;
+    if (command == QLatin1String("import-dos")) {
+        CodePage page = DosImport::rememberedCodePage(session);
+        const int at = args.indexOf(QStringLiteral("--codepage"));
+        if (at >= 0) {
+            const std::optional<CodePage> chosen = codepage::fromKey(args.value(at + 1));
+            if (!chosen)
+                throw EngineError(
+                    ErrorCode::General,
+                    QStringLiteral("Volba --codepage: \"%1\" není cp852, kamenicky, cp437 ani cp1250.")
+                        .arg(args.value(at + 1)));
+            page = *chosen;
+            args.remove(at, 2);
+        }
+        expectArguments(command, args, 1, "ADRESÁŘ [--codepage cp852|kamenicky|cp437|cp1250]");
+        DosImport dos(dm);
+        dos.setFallbackCodePage(page);
+        done = dos.importAll(args.at(0));
+    } else {
+        ExchangeOps ops(dm);
+        if (command == QLatin1String("export-centre")) {
+            expectArguments(command, args, 2, "OS ADRESÁŘ");
+            QString dir = args.at(1);
+            done = ops.exportCentre(dir, args.at(0));
+        } else if (command == QLatin1String("import-centre")) {
+            expectArguments(command, args, 1, "ADRESÁŘ");
+            QString dir = args.at(0);
+            done = ops.importCentre(dir);
+        } else if (command == QLatin1String("export-protocol")) {
+            expectArguments(command, args, 2, "\"ČÍSLO;OS;DATUM;OKRUH\" ADRESÁŘ");
+            const ProtocolKey key = parseKey(session, args.at(0));
+            QString dir = args.at(1);
+            done = ops.exportProtocol(dir, key);
+        } else {
+            expectArguments(command, args, 1, "ADRESÁŘ");
+            QString dir = args.at(0);
+            done = ops.importProtocol(dir);
+        }
+    }
+    QTextStream &to = done ? out : err;
+    for (const QString &m : std::as_const(ui.messages))
+        to << m << '\n';
+    to.flush();
+    return done ? 0 : 1;
+}
+
+} // namespace lerk::tool
