@@ -7,6 +7,7 @@
 #include "AppInfo.h"
 #include "CatalogueCommands.h"
 #include "EngineError.h"
+#include "MaintenanceCommands.h"
 #include "QtUi.h"
 #include "ServicePassword.h"
 #include "Session.h"
@@ -133,6 +134,7 @@ int main(int argc, char *argv[])
     ui.setParentWidget(&main);
     closeOnTermination(main);
     registerCatalogueWindows(main);
+    registerMaintenanceWindows(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
         if (shots.isEmpty())
@@ -166,6 +168,8 @@ int main(int argc, char *argv[])
                 save(main, shots, "main.png");
                 main.runCommand(QStringLiteral("selnkstedisekOS1"));
                 main.runCommand(QStringLiteral("selnktypzvad1"));
+                main.runCommand(QStringLiteral("Archivaceaobnovadat1"));
+                main.runCommand(QStringLiteral("Mazndatovchsoubor1"));
                 TOAplikaciForm about(&main);
                 about.show();
                 save(about, shots, "about.png");
