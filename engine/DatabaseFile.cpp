@@ -90,7 +90,8 @@ void copyPages(const Connection &from, const Connection &to)
 {
     sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
-        throw failure(sqlite3_errcode(to.handle()), to.file(), QString::fromUtf8(sqlite3_errmsg(to.handle())));
+        throw failure(sqlite3_errcode(to.handle()), to.file(),
+                      QString::fromUtf8(sqlite3_errmsg(to.handle())));
     int rc;
     // A lock held elsewhere is waited for a while before the copy gives up.
     for (int tries = 0;; ++tries) {
@@ -117,14 +118,19 @@ bool isCompanionFile(const QString &fileName)
            fileName.endsWith(QLatin1String("-shm"), Qt::CaseInsensitive);
 }
 
-void snapshot(const QString &source, const QString &target)
+void snapshot(const QString &source, const QString &target, bool compact)
 {
     if (!QFileInfo(source).isFile())
         throw EngineError(ErrorCode::Io, QStringLiteral("Soubor databáze \"%1\" neexistuje.").arg(source));
     QFile::remove(target);
     Connection from(source, SQLITE_OPEN_READONLY);
     Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    to.exec("PRAGMA synchronous = OFF");
     copyPages(from, to);
+    if (compact) {
+        to.exec("PRAGMA journal_mode = OFF");
+        to.exec("VACUUM");
+    }
 }
 
 void verify(const QString &file)

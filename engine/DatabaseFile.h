@@ -16,8 +16,10 @@ bool isCompanionFile(const QString &fileName);
 
 // Writes a consistent copy of the database source into target (created or replaced) through SQLite's
 // backup interface: the copy shows the database as one moment, never half of a write that another
-// workstation is making. Throws EngineError (Busy, Damaged, Io).
-void snapshot(const QString &source, const QString &target);
+// workstation is making. compact: the copy is then rewritten without free space and with its pages in
+// order (the same rows, row ids and indexes), which makes it smaller and packs better. The copy is a
+// scratch file: it is written without waiting for the disk. Throws EngineError (Busy, Damaged, Io).
+void snapshot(const QString &source, const QString &target, bool compact = false);
 
 // Checks that file is a sound database (quick check of every page). Throws EngineError(Damaged) naming
 // the file and what is wrong.

@@ -214,7 +214,7 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
             QString source = info.absoluteFilePath();
             if (isDatabaseFile(source)) {
                 const QString copy = scratch.filePath(info.fileName());
-                DatabaseFile::snapshot(source, copy);
+                DatabaseFile::snapshot(source, copy, true);
                 source = copy;
             }
             const qint64 size = QFileInfo(source).size();

@@ -33,7 +33,8 @@ private:
 // Zip archive of the shared data directory and its restore. Every file directly in the directory goes
 // into the archive under its base name (hidden ones too, subdirectories not); each database in it is
 // archived as a consistent snapshot taken through the engine, never as a copy of a file that another
-// workstation may be writing.
+// workstation may be writing; the snapshot is compacted (same rows, row ids and indexes, no free pages), so
+// the archive is smaller and a restore brings back a compacted database.
 namespace DataArchive {
 
 // The name proposed for an archive made today: dir + "/zaloha-lerk-" + day-month-year + ".ZIP", day

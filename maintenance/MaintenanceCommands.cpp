@@ -1,8 +1,8 @@
 #include "MaintenanceCommands.h"
 
 #include "IndexRebuild.h"
-#include "TDataModule1.h"
 #include "TArchivaceObnovaForm.h"
+#include "TDataModule1.h"
 #include "THlavniForm.h"
 #include "TMazaniForm.h"
 #include "TSERVISForm.h"

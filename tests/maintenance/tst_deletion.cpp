@@ -4,6 +4,7 @@
 
 #include "DataDeletion.h"
 #include "DataGrid.h"
+#include "DeletionAnimation.h"
 #include "GridView.h"
 #include "LookupCombo.h"
 #include "MaintenanceCommands.h"
