@@ -238,6 +238,31 @@ private slots:
         QCOMPARE(QDir(dataDir()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
+    // A data directory given with a trailing separator is archived with the same entries and restored
+    // into the same directory.
+    void trailingSeparator()
+    {
+        setUpData();
+        const QString dir = dataDir();
+        f.session->aliases().modify(DataAlias, {QStringLiteral("PATH=") + dir + QLatin1Char('/')});
+        const QStringList before = tables();
+        openWindow();
+        const QString archive = homePath(QStringLiteral("lomitko.zip"));
+        clickArchive(archive);
+        QCOMPARE(zipEntries(archive).size(), 1);
+        QCOMPARE(zipEntries(archive).first().name, QStringLiteral("lerk-data.sqlite"));
+        f.db().exec(QStringLiteral("DELETE FROM Zavady"));
+        f.ui.clear();
+        f.ui.answers << true;
+        clickRestore(archive);
+        QCOMPARE(f.ui.texts(QStringLiteral("information")),
+                 QStringList{QStringLiteral("Počet obnovených souborů: 1")});
+        QCOMPARE(window->dataDirectory(), dir);
+        QCOMPARE(tables(), before);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("lerk-data.sqlite")});
+    }
+
     void restoreDeclined()
     {
         setUpData();
