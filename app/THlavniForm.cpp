@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QNetworkInterface>
-#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -332,10 +331,7 @@ void THlavniForm::createMenu()
     addItem(archivace, QStringLiteral("Archivace a obnova dat"), QStringLiteral("Archivace a obnova dat"), 0);
 
     QMenu *servis = addMenu(QStringLiteral("Ser&vis"), QStringLiteral("Servis"), 0);
-    addItem(servis, QStringLiteral("Indexace souborů"), QString(), 0, {},
-            QFileInfo(indexRebuildTool()).isExecutable()
-                ? std::function<void()>([this] { runIndexRebuild(); })
-                : std::function<void()>());
+    addItem(servis, QStringLiteral("Indexace souborů"), QString(), 0);
     addItem(servis, QStringLiteral("Síťová nastavení"), QStringLiteral("Síťová nastavení"), 5410,
             administrator(QStringLiteral("Nemáte oprávnění - kontaktujte Adminidtrátora /kód 3/ !")));
     addItem(
@@ -492,24 +488,6 @@ int THlavniForm::runModal(QDialog &dialog)
         return m_runModal(dialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     return dialog.exec();
-}
-
-QString THlavniForm::indexRebuildTool() const
-{
-    return QDir(m_programDir).filePath(QStringLiteral("SERVIS/PDXRBLD"));
-}
-
-void THlavniForm::runIndexRebuild()
-{
-    if (!m_dm)
-        return;
-    m_dm->CloseTables();
-    {
-        BusyScope busy(m_ui);
-        QProcess::execute(indexRebuildTool(), {});
-    }
-    m_dm->OpenTables();
-    m_ui.beep();
 }
 
 void THlavniForm::showHelp(int context)

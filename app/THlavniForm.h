@@ -101,10 +101,8 @@ private:
     QAction *addItem(QMenu *menu, const QString &caption, const QString &hint, int helpContext,
                      std::function<bool()> before = {}, std::function<void()> builtIn = {});
     void updateItem(const QString &itemName);
-    void runIndexRebuild();
     void showHelp(int context);
     void exitSequence();
-    QString indexRebuildTool() const;
 
     Session &m_session;
     Ui &m_ui;

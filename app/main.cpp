@@ -7,8 +7,9 @@
 #include "AppInfo.h"
 #include "CatalogueCommands.h"
 #include "EngineError.h"
-#include "OverviewCommands.h"
 #include "ExchangeCommands.h"
+#include "MaintenanceCommands.h"
+#include "OverviewCommands.h"
 #include "QtUi.h"
 #include "ReportCommands.h"
 #include "ServicePassword.h"
@@ -149,6 +150,7 @@ int main(int argc, char *argv[])
     registerOverviewWindows(main);
     registerReportCommands(main);
     registerExchangeWindows(main);
+    registerMaintenanceWindows(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
         if (shots.isEmpty())
@@ -185,6 +187,8 @@ int main(int argc, char *argv[])
                 runUserWindows(main);
                 main.runCommand(QStringLiteral("selnkokruh1"));
                 main.runCommand(QStringLiteral("selnksilnicsek1"));
+                main.runCommand(QStringLiteral("Archivaceaobnovadat1"));
+                main.runCommand(QStringLiteral("Mazndatovchsoubor1"));
                 TOAplikaciForm about(&main);
                 about.show();
                 save(about, shots, "about.png");

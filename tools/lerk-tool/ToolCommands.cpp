@@ -1,5 +1,6 @@
 #include "ToolCommands.h"
 
+#include "ArchiveCommand.h"
 #include "DefaultAliases.h"
 #include "EngineError.h"
 #include "ExchangeCommand.h"
@@ -48,6 +49,8 @@ Příkazy:
   set-service-password [--reset]
                                 nastaví vlastní servisní heslo instalace (čte je ze standardního
                                 vstupu), --reset vrátí výchozí
+  archive SOUBOR [--overwrite]  zabalí datový adresář do archivu zip (existující soubor jen s --overwrite)
+  restore SOUBOR                obnoví datový adresář z archivu zip
 )";
 
 // Plain text of a stored value for the command line: ISO dates, True/False, empty as nothing.
@@ -171,6 +174,7 @@ int run(const QStringList &arguments)
         if (command != QLatin1String("sql") && command != QLatin1String("count") &&
             command != QLatin1String("gen-data") && command != QLatin1String("recount") &&
             command != QLatin1String("report") && command != QLatin1String("set-service-password") &&
+            command != QLatin1String("archive") && command != QLatin1String("restore") &&
             !isExchangeCommand(command)) {
             err() << QStringLiteral("Neznámý příkaz \"%1\".\n").arg(command) << QString::fromUtf8(Usage)
                   << exchangeUsage();
@@ -196,6 +200,10 @@ int run(const QStringList &arguments)
             return runExchangeCommand(session, command, args, out(), err());
         if (command == QLatin1String("report"))
             return runReportCommand(session, args, out());
+        if (command == QLatin1String("archive"))
+            return runArchive(session, args, out(), err());
+        if (command == QLatin1String("restore"))
+            return runRestore(session, args, out(), err());
         if (command == QLatin1String("set-service-password"))
             return runSetServicePassword(session, args, out(), err());
         return runRecount(session, out());

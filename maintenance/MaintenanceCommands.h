@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace lerk {
+
+class TArchivaceObnovaForm;
+class THlavniForm;
+class TMazaniForm;
+class TSERVISForm;
+
+// The global instance variables: set exactly while the window is open.
+extern TArchivaceObnovaForm *ArchivaceObnovaForm;
+extern TMazaniForm *MazaniForm;
+extern TSERVISForm *SERVISForm;
+
+// Gives the main window's items "Archivace a obnova dat", "Indexace souborů", "Mazání datových souborů."
+// and "Mazání dat za OS" their actions (the gates are the main window's). programDir: where SERVIS/PDXRBLD
+// is looked for; empty: the program's own directory.
+void registerMaintenanceWindows(THlavniForm &main, const QString &programDir = {});
+
+} // namespace lerk
