@@ -63,7 +63,8 @@ TPZavadyForm::TPZavadyForm(TDataModule1 &dataModule, Ui &ui, TTiskFastForm *repo
 {
     // The print of an overview is the defect list, not the table's own report.
     SpeedButton1->setToolTip(QStringLiteral("Tisk závad"));
-    disconnect(SpeedButton1, &QToolButton::clicked, this, nullptr);
+    // Whoever the button printed for before (the window or its toolbar panel), it prints this now.
+    disconnect(SpeedButton1, &QToolButton::clicked, nullptr, nullptr);
     connect(SpeedButton1, &QToolButton::clicked, this, [this] {
         try {
             printOverview();

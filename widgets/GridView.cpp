@@ -216,6 +216,15 @@ void GridView::mousePressEvent(QMouseEvent *event)
     QTableView::mousePressEvent(event);
 }
 
+void GridView::focusInEvent(QFocusEvent *event)
+{
+    // Qt makes the first cell current when the focus comes to a view without one. Here the first row is
+    // the new-item row, and focusing it starts a new record: the focus comes to the first record instead.
+    if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
+        setCurrentIndex(model()->index(firstRecordRow(), firstVisualColumn()));
+    QTableView::focusInEvent(event);
+}
+
 void GridView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
