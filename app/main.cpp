@@ -1,13 +1,14 @@
 // lerk: the register of road defects. Start-up: splash window, aliases, main window; the rest happens at
 // the main window's first activation. --screenshot DIR writes pictures of the splash, login and main
-// windows, the catalogue windows and the about boxes (logging in with $LERK_SCREENSHOT_PASSWORD, else the
-// default service password) and quits.
+// windows, the catalogue windows, the protocol entry and correction windows and the about boxes (logging
+// in with $LERK_SCREENSHOT_PASSWORD, else the default service password) and quits.
 #include "AboutBox.h"
 #include "AppIcon.h"
 #include "AppInfo.h"
 #include "CatalogueCommands.h"
 #include "EngineError.h"
 #include "QtUi.h"
+#include "RecordingCommands.h"
 #include "ServicePassword.h"
 #include "Session.h"
 #include "StartUp.h"
@@ -133,6 +134,7 @@ int main(int argc, char *argv[])
     ui.setParentWidget(&main);
     closeOnTermination(main);
     registerCatalogueWindows(main);
+    registerRecordingWindows(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
         if (shots.isEmpty())
@@ -166,6 +168,8 @@ int main(int argc, char *argv[])
                 save(main, shots, "main.png");
                 main.runCommand(QStringLiteral("selnkstedisekOS1"));
                 main.runCommand(QStringLiteral("selnktypzvad1"));
+                main.runCommand(QStringLiteral("Zpiszvaddoprotokolu1"));
+                main.runCommand(QStringLiteral("Opravadatprotokolu1"));
                 TOAplikaciForm about(&main);
                 about.show();
                 save(about, shots, "about.png");

@@ -5,14 +5,19 @@
 #include "BenchUtil.h"
 #include "CatalogueCommands.h"
 #include "DataGenerator.h"
+#include "DataGrid.h"
+#include "DataSetModel.h"
 #include "Database.h"
 #include "GeneratedRegister.h"
+#include "RecordingCommands.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
 #include "ServicePassword.h"
 #include "Session.h"
+#include "TDataModule1.h"
 #include "THlavniForm.h"
 #include "TPassForm.h"
+#include "TZavadyForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
 using namespace lerk;
 
@@ -31,6 +38,8 @@ void settleAndPaint(QWidget &window)
     QApplication::processEvents();
     (void)window.grab();
 }
+
+int benchEntryWindow(THlavniForm &main, bench::Report &report, bench::RawDb &raw, int protocols);
 
 } // namespace
 
@@ -114,6 +123,78 @@ int main(int argc, char *argv[])
                        openTime, base, QStringLiteral("s"), QStringLiteral("< 0.5 s"));
         }
     }
+    if (benchEntryWindow(main, report, raw, generated.protocols) != 0)
+        return 1;
     main.close();
     return 0;
 }
+
+namespace {
+
+// The protocol entry window: opening from its menu item to painted rows, moving to another protocol
+// until its defects are painted, and "Přepočet závad" over every protocol.
+int benchEntryWindow(THlavniForm &main, bench::Report &report, bench::RawDb &raw, int protocols)
+{
+    registerRecordingWindows(main);
+    report.header(QStringLiteral("Protocol entry window, %1 protocols").arg(protocols));
+    QElapsedTimer clock;
+    double openTime = -1;
+    std::vector<double> moves;
+    double recountTime = -1;
+    double closeTime = -1;
+    main.setModalRunner([&](QDialog &dialog) {
+        auto *entry = qobject_cast<TZavadyForm *>(&dialog);
+        if (!entry)
+            return int(QDialog::Rejected);
+        entry->show();
+        settleAndPaint(*entry);
+        openTime = double(clock.nsecsElapsed()) / 1e9;
+        Table &protokol = main.dataModule()->ProtokolTable;
+        // Protocols a person might pick: spread over the whole table.
+        for (int i = 1; i <= 20; ++i) {
+            const int row = int(qint64(protokol.recordCount()) * i / 21);
+            moves.push_back(bench::seconds([&] {
+                protokol.goToRow(row);
+                entry->cxGrid2->model()->settle();
+                settleAndPaint(*entry);
+            }));
+        }
+        recountTime = bench::seconds([&] { entry->SpeedButton15Click(); });
+        closeTime = bench::seconds([&] { entry->BitBtn1->click(); });
+        return entry->result();
+    });
+    clock.start();
+    main.runCommand(QStringLiteral("Zpiszvaddoprotokolu1"));
+    if (openTime < 0) {
+        report.out << "The entry window did not open.\n";
+        return 1;
+    }
+    report.row(QStringLiteral("entry window (`TZavadyForm`), menu item to painted rows"), openTime,
+               bench::seconds([&] {
+                   raw.stepAll("SELECT * FROM Protokol ORDER BY CISLO, DATUM LIMIT 100");
+                   raw.stepAll("SELECT * FROM Zavady LIMIT 20");
+               }),
+               QStringLiteral("s"), QStringLiteral("< 0.5 s"));
+    std::sort(moves.begin(), moves.end());
+    const double rawMove = bench::seconds([&] {
+        raw.stepAll("SELECT * FROM Zavady WHERE CISLO = (SELECT CISLO FROM Protokol LIMIT 1 OFFSET 50000) "
+                    "ORDER BY PORADI, KM");
+    });
+    report.row(QStringLiteral("another protocol to its painted defects, median of 20"),
+               moves[moves.size() / 2], rawMove, QStringLiteral("s"), QStringLiteral("< 0.05 s"));
+    report.row(QStringLiteral("another protocol to its painted defects, slowest of 20"), moves.back(),
+               rawMove, QStringLiteral("s"), QStringLiteral("< 0.05 s"));
+    report.row(QStringLiteral("\"Přepočet závad\", every protocol"), recountTime, bench::seconds([&] {
+                   raw.stepAll(
+                       "SELECT CISLO, OS, DATUM, OKRUH, count(*) FROM Zavady GROUP BY CISLO, OS, DATUM, "
+                       "OKRUH");
+                   raw.stepAll("SELECT CISLO, OS, DATUM, OKRUH, count(*) FROM Zavady WHERE ODSTRANENO = 0 "
+                               "GROUP BY CISLO, OS, DATUM, OKRUH");
+               }),
+               QStringLiteral("s"), QStringLiteral("< 3 s"));
+    report.row(QStringLiteral("closing the entry window (store, re-read, unlink)"), closeTime, 0,
+               QStringLiteral("s"), QStringLiteral("-"));
+    return 0;
+}
+
+} // namespace
