@@ -453,6 +453,7 @@ void TZavadyForm::FormCreate()
     cxGrid1->setSortKeys({SortKey{QStringLiteral("CISLO")}, SortKey{QStringLiteral("DATUM")}});
     cxGrid2->setSortKeys({SortKey{QStringLiteral("PORADI")}, SortKey{QStringLiteral("KM")}});
     m_dm.ProtokolTable.first();
+    m_dm.ZavadyTable.first();
     Timer1->start();
 }
 

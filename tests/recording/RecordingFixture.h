@@ -63,7 +63,7 @@ public:
         insertProtocol("11", "01", day(10, 5), "0106", 0, 0);
         insertProtocol("20", "02", day(4, 5), "0201", 2, 2);
         insertDefect("10", "01", day(3, 5), "0105", 2, 5.5, false);
-        insertDefect("10", "01", day(3, 5), "0105", 1, 12.0, true);
+        insertDefect("10", "01", day(3, 5), "0105", 1, 12.0, true, QStringLiteral("odstraněná"));
         insertDefect("10", "01", day(3, 5), "0105", 1, 3.2, false);
         insertDefect("20", "02", day(4, 5), "0201", 7, 1.0, false);
         insertDefect("20", "02", day(4, 5), "0201", 7, 2.0, false);
@@ -98,6 +98,14 @@ public:
 
 // --- a person at the keyboard and the mouse
 
+// What happens between two actions of a person: the event loop turns (a grid whose rows were read again
+// settles on the next turn).
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
 inline QWidget *focused(QWidget *fallback)
 {
     return QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
@@ -107,13 +115,13 @@ inline void type(QWidget *fallback, const QString &text)
 {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, focused(fallback), Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QCoreApplication::processEvents();
+    settle();
 }
 
 inline void press(QWidget *fallback, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(focused(fallback), key, modifiers);
-    QCoreApplication::processEvents();
+    settle();
 }
 
 // The model row showing the record whose field reads text; -1 when none does.
@@ -150,8 +158,13 @@ inline void clickCell(DataGrid *grid, int row, const QString &field)
     GridView *view = grid->view();
     const QModelIndex index = grid->model()->index(row, grid->columnOf(field));
     view->scrollTo(index);
+    const bool current = view->currentIndex() == index;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
-    QCoreApplication::processEvents();
+    settle();
+    // A click on the cell in focus opens its editor once it is clear that no double click follows; a
+    // person types after that, not before.
+    if (current)
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
 }
 
 // Opens the cell's editor with F2 and replaces its text by typing (an empty text clears it).

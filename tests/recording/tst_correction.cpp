@@ -2,6 +2,7 @@
 // moved to another protocol by its key, a protocol's key carrying its defects, closing; and how the main
 // window opens both recording windows (the user's filter kept, the correction for administrators only).
 
+#include "DBNavigator.h"
 #include "RecordingCommands.h"
 #include "RecordingFixture.h"
 #include "StyleRepository.h"
@@ -99,7 +100,7 @@ private slots:
         press(protocols()->view(), Qt::Key_Return);
         // Still in editing: the stored value is empty, the highlight stays until the post.
         QVERIFY(f.dm->ProtokolTable.isEditing());
-        clickCell(defects(), 0, QStringLiteral("USEK"));
+        QTest::mouseClick(window->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton);
         QVERIFY(!f.dm->ProtokolTable.isEditing());
         const int posted = rowWith(protocols(), field, typed);
         QVERIFY(posted >= 0);
@@ -111,11 +112,12 @@ private slots:
     void defectWithoutNumberHighlighted()
     {
         f.setUpRegister(3);
-        f.insertDefect(QString(), "01", RecordingFixture::day(3, 5), "0105", 1, 8.0, false);
+        f.insertDefect(QString(), "01", RecordingFixture::day(3, 5), "0105", 1, 8.0, false,
+                       QStringLiteral("bez čísla"));
         open();
         QCOMPARE(defects()->model()->rowCount(), 6);
         const QColor lime = StyleRepository().style(StyleRepository::CxStyle61).background;
-        const int row = rowWith(defects(), QStringLiteral("KM"), QStringLiteral("8"));
+        const int row = rowWith(defects(), QStringLiteral("ZAVADA"), QStringLiteral("bez čísla"));
         QVERIFY(row >= 0);
         QCOMPARE(background(defects(), row, QStringLiteral("CISLO")), lime);
         QVERIFY(background(defects(), row, QStringLiteral("OS")) != lime);
@@ -128,7 +130,7 @@ private slots:
     {
         f.setUpRegister(3);
         open();
-        const int row = rowWith(defects(), QStringLiteral("KM"), QStringLiteral("12"));
+        const int row = rowWith(defects(), QStringLiteral("ZAVADA"), QStringLiteral("odstraněná"));
         QVERIFY(row >= 0);
         retype(defects(), row, QStringLiteral("CISLO"), QStringLiteral("11"));
         press(defects()->view(), Qt::Key_Return);
@@ -218,7 +220,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(bool, enabled);
         app.setUpUsers({{QStringLiteral("Novák"), QStringLiteral("tajne"), level, {}}});
-        app.start(AppFixture::typing(QStringLiteral("tajne")));
+        app.start(AppFixture::choosing(QStringLiteral("Novák"), QStringLiteral("tajne")));
         registerRecordingWindows(*app.main);
         QCOMPARE(app.main->menuItem(QStringLiteral("Opravadatprotokolu1"))->isEnabled(), enabled);
         QVERIFY(app.main->menuItem(QStringLiteral("Zpiszvaddoprotokolu1"))->isEnabled());
@@ -240,7 +242,7 @@ private slots:
         app.insertProtocol("10", "01", QDate(2024, 5, 3), "0105", 0, 0);
         app.insertProtocol("20", "02", QDate(2024, 5, 4), "0201", 0, 0);
         app.insertProtocol("11", "01", QDate(2024, 5, 10), "0106", 0, 0);
-        app.start(AppFixture::typing(QStringLiteral("pes")));
+        app.start(AppFixture::choosing(QStringLiteral("Dvořák"), QStringLiteral("pes")));
         registerRecordingWindows(*app.main);
         QStringList seen;
         app.main->setModalRunner([&](QDialog &dialog) {
@@ -254,7 +256,7 @@ private slots:
             QTest::mouseClick(entry->BitBtn1, Qt::LeftButton);
             return entry->result();
         });
-        app.main->runCommand(QStringLiteral("Zpiszvaddoprotokolu1"));
+        QVERIFY(app.main->runCommand(QStringLiteral("Zpiszvaddoprotokolu1")));
         TDataModule1 &dm = *app.main->dataModule();
         QVERIFY(dm.ProtokolTable.isFiltered());
         QCOMPARE(dm.ProtokolTable.filter(), QStringLiteral("OS='01'"));

@@ -81,6 +81,12 @@ class tst_Entry : public QObject
         press(defects()->view(), Qt::Key_Return); // CAS -> DRUH
         type(defects()->view(), druh);
         press(defects()->view(), Qt::Key_Return);
+        QCOMPARE(defects()->currentColumn(), defects()->columnOf(QStringLiteral("ZAVADA")));
+        // Through the text the type filled in, the removal mark and the dates: Enter in the last cell
+        // stores the defect.
+        for (int i = 0; i < 4; ++i)
+            press(defects()->view(), Qt::Key_Return);
+        QVERIFY(!f.dm->ZavadyTable.isEditing());
     }
 
 private slots:
@@ -348,10 +354,20 @@ private slots:
     {
         f.setUpRegister();
         open();
+        // The grid names the kind of each summary before its figure.
         QTRY_COMPARE(protocols()->footerText(protocols()->columnOf(QStringLiteral("CISLO"))),
-                     QStringLiteral("3"));
-        QCOMPARE(protocols()->footerText(protocols()->columnOf(QStringLiteral("PZ"))), QStringLiteral("5"));
-        QCOMPARE(protocols()->footerText(protocols()->columnOf(QStringLiteral("PN"))), QStringLiteral("4"));
+                     QStringLiteral("Počet: 3"));
+        QCOMPARE(protocols()->footerText(protocols()->columnOf(QStringLiteral("PZ"))),
+                 QStringLiteral("Součet: 5"));
+        QCOMPARE(protocols()->footerText(protocols()->columnOf(QStringLiteral("PN"))),
+                 QStringLiteral("Součet: 4"));
+        // A protocol typed and stored counts at once.
+        clickCell(protocols(), 0, QStringLiteral("CISLO"));
+        type(protocols()->view(), QStringLiteral("50"));
+        press(protocols()->view(), Qt::Key_Return);
+        clickCell(defects(), 0, QStringLiteral("PORADI"));
+        QTRY_COMPARE(protocols()->footerText(protocols()->columnOf(QStringLiteral("CISLO"))),
+                     QStringLiteral("Počet: 4"));
     }
 
     void printProtocol_data()
@@ -383,7 +399,7 @@ private slots:
         QCOMPARE(f.previewer.templates.size(), 1);
         QVERIFY(f.previewer.templates.first().endsWith(landscape ? "frf/Protokol-A3Q.frf"
                                                                  : "frf/Protokol-A4Q.frf"));
-        QCOMPARE(printed, (QStringList{"1/3,2", "1/12", "2/5,5"}));
+        QCOMPARE(printed, (QStringList{"1/3.2", "1/12", "2/5.5"}));
         QCOMPARE(f.dm->ZavadyQuery.filter(),
                  QStringLiteral("Cislo='10' AND OS='01' AND OKRUH='0105' AND Datum='3.5.2024'"));
         QVERIFY(!f.dm->ZavadyQuery.isActive());
@@ -462,17 +478,14 @@ private slots:
     {
         QFETCH(QString, via);
         f.setUpRegister();
-        open(via == QLatin1String("periodic save") ? 100 : TZavadyForm::SaveInterval);
-        goToProtocol(QStringLiteral("11"));
-        // Protocol 11 made into a copy of 10's key.
-        retype(protocols(), rowWith(protocols(), QStringLiteral("CISLO"), QStringLiteral("11")),
-               QStringLiteral("CISLO"), QStringLiteral("10"));
-        press(protocols()->view(), Qt::Key_Return);
-        retype(protocols(), protocols()->view()->currentIndex().row(), QStringLiteral("DATUM"),
-               QStringLiteral("3.5.2024"));
-        press(protocols()->view(), Qt::Key_Return);
-        type(protocols()->view(), QStringLiteral("0105"));
-        press(protocols()->view(), Qt::Key_Return);
+        open();
+        // A new protocol with the key of protocol 10, typed into the new-item row.
+        clickCell(protocols(), 0, QStringLiteral("OS"));
+        for (const QString &typed : {QStringLiteral("01"), QStringLiteral("10"), QStringLiteral("3.5.2024"),
+                                     QStringLiteral("0105"), QStringLiteral("Kopie")}) {
+            type(protocols()->view(), typed);
+            press(protocols()->view(), Qt::Key_Return);
+        }
         QCOMPARE(f.ui.texts(), QStringList());
 
         if (via == QLatin1String("leaving the grid"))
@@ -481,19 +494,20 @@ private slots:
             clickButton(window->DBNavigator1->button(DBNavigator::Post));
         else if (via == QLatin1String("next protocol"))
             press(protocols()->view(), Qt::Key_Down);
-        else if (via == QLatin1String("periodic save"))
+        else if (via == QLatin1String("periodic save")) {
+            window->Timer1->start(50);
             QTRY_VERIFY(!f.ui.texts().isEmpty());
-        else if (via == QLatin1String("print"))
+        } else if (via == QLatin1String("print"))
             clickButton(window->SpeedButton9);
         else if (via == QLatin1String("close"))
             clickButton(window->BitBtn1);
 
         QCOMPARE(f.ui.texts(), QStringList{Duplicate});
         QCOMPARE(f.ui.calls.first().kind, QStringLiteral("warning"));
-        QCOMPARE(protokol().state(), DataSetState::Edit);
+        QCOMPARE(protokol().state(), DataSetState::Insert);
         QCOMPARE(protokol().fieldByName(QStringLiteral("CISLO")).asString(), QStringLiteral("10"));
-        QCOMPARE(protokol().fieldByName(QStringLiteral("OKRUH")).asString(), QStringLiteral("0105"));
-        QCOMPARE(f.count(QStringLiteral("Protokol"), QStringLiteral("CISLO='11'")), 1);
+        QCOMPARE(protokol().fieldByName(QStringLiteral("JMENO")).asString(), QStringLiteral("Kopie"));
+        QCOMPARE(f.count(QStringLiteral("Protokol")), 3);
         QVERIFY(window->isVisible());
         QVERIFY(f.previewer.templates.isEmpty());
         QVERIFY(protocols()->isAncestorOf(QApplication::focusWidget()) ||
@@ -507,7 +521,9 @@ private slots:
         clickButton(window->BitBtn1);
         QVERIFY(!window->isVisible());
         QCOMPARE(f.ui.texts(), QStringList());
-        QCOMPARE(f.count(QStringLiteral("Protokol"), QStringLiteral("CISLO='12' AND OKRUH='0105'")), 1);
+        QCOMPARE(f.count(QStringLiteral("Protokol"),
+                         QStringLiteral("CISLO='12' AND OKRUH='0105' AND JMENO='Kopie'")),
+                 1);
     }
 
     // At level 1 the tables are read-only: typing changes nothing, leaving the defects recounts
