@@ -719,6 +719,9 @@ void TZavadyForm::showEvent(QShowEvent *event)
     if (m_firstShow) {
         m_firstShow = false;
         cxGrid1->view()->setFocus(Qt::OtherFocusReason);
+        // Following the first record scrolls the new-item row out of sight; the window opens on the top.
+        if (m_dm.ProtokolTable.recNo() <= 1)
+            cxGrid1->view()->scrollToTop();
     }
 }
 

@@ -175,6 +175,31 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("Zavady"), QStringLiteral("CISLO='20'")), 0);
     }
 
+    void minimiseTakesTheProgram_data()
+    {
+        QTest::addColumn<bool>("entry");
+        QTest::newRow("entry window") << true;
+        QTest::newRow("correction window") << false;
+    }
+
+    // Minimising either window minimises the whole program.
+    void minimiseTakesTheProgram()
+    {
+        QFETCH(bool, entry);
+        f.setUpRegister(3);
+        QWidget main;
+        main.show();
+        std::unique_ptr<QDialog> dialog;
+        if (entry)
+            dialog = std::make_unique<TZavadyForm>(*f.dm, f.ui, nullptr);
+        else
+            dialog = std::make_unique<TOpravaForm>(*f.dm, f.ui, nullptr);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->showMinimized();
+        QTRY_VERIFY(main.isMinimized());
+    }
+
     // A duplicate protocol typed here keeps the window open with the record in editing.
     void duplicateKeepsWindowOpen()
     {

@@ -543,6 +543,7 @@ private slots:
         QCOMPARE(f.ui.beeps, 3);
         clickButton(window->BitBtn1);
         QVERIFY(!window->isVisible());
+        QCOMPARE(f.ui.texts(), QStringList());
         QCOMPARE(f.count(QStringLiteral("Protokol"), QStringLiteral("PZ = 9")), 3);
         QCOMPARE(f.count(QStringLiteral("Protokol"), QStringLiteral("JMENO IS NOT NULL")), 0);
     }
