@@ -450,7 +450,10 @@ void TZavadyForm::FormCreate()
     cxGrid1->setDataSet(&m_dm.ProtokolTable);
     cxGrid2->setDataSet(&m_dm.ZavadyTable);
     setUpColumns();
-    cxGrid1->setSortKeys({SortKey{QStringLiteral("CISLO")}, SortKey{QStringLiteral("DATUM")}});
+    // The protocols show in the table's own order, its key (number, centre, date, district): number
+    // first and date before district, as the grid is meant to sort them. A view of its own (number, then
+    // date) would re-sort every protocol at each opening, re-read and periodic save, seconds on a large
+    // register; the person can still sort by a header.
     cxGrid2->setSortKeys({SortKey{QStringLiteral("PORADI")}, SortKey{QStringLiteral("KM")}});
     m_dm.ProtokolTable.first();
     m_dm.ZavadyTable.first();

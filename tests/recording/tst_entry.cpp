@@ -426,12 +426,16 @@ private slots:
         f.setUpRegister();
         open(100);
         QCOMPARE(window->Timer1->interval(), 100);
+        QVERIFY(window->Timer1->isActive());
+        // The next tick comes once the person is in the middle of the cell.
+        window->Timer1->stop();
         goToProtocol(QStringLiteral("11"));
         press(protocols()->view(), Qt::Key_F2);
         type(protocols()->view(), QStringLiteral("Mal"));
         QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
         // Another workstation adds a protocol meanwhile.
         f.insertProtocol("30", "02", RecordingFixture::day(5, 5), "0201", 0, 0);
+        window->Timer1->start();
         QTRY_COMPARE(f.value(QStringLiteral("SELECT JMENO FROM Protokol WHERE CISLO='11'")).toString(),
                      QStringLiteral("Mal"));
         QTRY_VERIFY(rowWith(protocols(), QStringLiteral("CISLO"), QStringLiteral("30")) >= 0);
@@ -495,6 +499,8 @@ private slots:
         else if (via == QLatin1String("next protocol"))
             press(protocols()->view(), Qt::Key_Down);
         else if (via == QLatin1String("periodic save")) {
+            // One tick: every tick would tell it again.
+            window->Timer1->setSingleShot(true);
             window->Timer1->start(50);
             QTRY_VERIFY(!f.ui.texts().isEmpty());
         } else if (via == QLatin1String("print"))
