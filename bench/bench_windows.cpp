@@ -2,6 +2,7 @@
 // activation (data module, login with the service password, every shared table opened) and each
 // catalogue window from its menu item to its first painted rows. Each beside the raw SQLite read of
 // the rows it shows, measured in the same run. Target: every window open within half a second.
+#include "AccessLevel.h"
 #include "BenchUtil.h"
 #include "CatalogueCommands.h"
 #include "DataGenerator.h"
@@ -9,6 +10,7 @@
 #include "DataSetModel.h"
 #include "Database.h"
 #include "GeneratedRegister.h"
+#include "ProtocolEntryOps.h"
 #include "RecordingCommands.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
@@ -142,6 +144,8 @@ int benchEntryWindow(THlavniForm &main, bench::Report &report, bench::RawDb &raw
     std::vector<double> moves;
     double recountTime = -1;
     double closeTime = -1;
+    QString level;
+    double buttonTime = -1;
     main.setModalRunner([&](QDialog &dialog) {
         auto *entry = qobject_cast<TZavadyForm *>(&dialog);
         if (!entry)
@@ -159,7 +163,12 @@ int benchEntryWindow(THlavniForm &main, bench::Report &report, bench::RawDb &raw
                 settleAndPaint(*entry);
             }));
         }
-        recountTime = bench::seconds([&] { entry->SpeedButton15Click(); });
+        // The bench's login leaves PARAM without a level (read-only, as level 1), where the button only
+        // walks to the last protocol; the recount itself is measured as the button runs it at level 3.
+        level = AccessLevel::codeText(main.dataModule()->ParamTable);
+        recountTime = bench::seconds(
+            [&] { ProtocolEntryOps::recountAll(*main.dataModule(), main.ui(), true, [] { return true; }); });
+        buttonTime = bench::seconds([&] { entry->SpeedButton15Click(); });
         closeTime = bench::seconds([&] { entry->BitBtn1->click(); });
         return entry->result();
     });
@@ -192,6 +201,9 @@ int benchEntryWindow(THlavniForm &main, bench::Report &report, bench::RawDb &raw
                                "GROUP BY CISLO, OS, DATUM, OKRUH");
                }),
                QStringLiteral("s"), QStringLiteral("< 3 s"));
+    report.row(QStringLiteral("\"Přepočet závad\" at the bench's login level \"%1\" (walk to the last only)")
+                   .arg(level),
+               buttonTime, 0, QStringLiteral("s"), QStringLiteral("-"));
     report.row(QStringLiteral("closing the entry window (store, re-read, unlink)"), closeTime, 0,
                QStringLiteral("s"), QStringLiteral("-"));
     return 0;

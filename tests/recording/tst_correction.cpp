@@ -3,6 +3,7 @@
 // window opens both recording windows (the user's filter kept, the correction for administrators only).
 
 #include "DBNavigator.h"
+#include "ProtocolEntryOps.h"
 #include "RecordingCommands.h"
 #include "RecordingFixture.h"
 #include "StyleRepository.h"
@@ -270,6 +271,7 @@ private slots:
         app.start(AppFixture::choosing(QStringLiteral("Dvořák"), QStringLiteral("pes")));
         registerRecordingWindows(*app.main);
         QStringList seen;
+        QList<bool> mayRecount;
         app.main->setModalRunner([&](QDialog &dialog) {
             auto *entry = qobject_cast<TZavadyForm *>(&dialog);
             if (!entry)
@@ -278,6 +280,8 @@ private slots:
                 return int(QDialog::Rejected);
             entry->show();
             seen << columnTexts(entry->cxGrid1, QStringLiteral("CISLO")).join(QLatin1Char(','));
+            // The window counts at the level of this login.
+            mayRecount << ProtocolEntryOps::mayRecount(*app.main->dataModule());
             QTest::mouseClick(entry->BitBtn1, Qt::LeftButton);
             return entry->result();
         });
@@ -290,6 +294,7 @@ private slots:
         auto *button = app.main->findChild<QToolButton *>(QStringLiteral("SpeedButton3"));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(seen, (QStringList{"10,11", "10,11"}));
+        QCOMPARE(mayRecount, (QList<bool>{true, true}));
         QCOMPARE(ZavadyForm, nullptr);
         QCOMPARE(app.ui.texts(), QStringList());
     }
