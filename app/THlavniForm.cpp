@@ -430,9 +430,12 @@ void THlavniForm::updateItem(const QString &itemName)
     const auto it = m_commands.constFind(itemName);
     if (it == m_commands.cend())
         return;
-    // "Oprava dat - protokolu" stays disabled: nothing enables it.
+    // "Oprava dat - protokolu" is a repair tool: administrators (level 3) only.
+    const bool administratorOnly = it->action->text() == QLatin1String("Oprava dat - protokolu");
     const bool enabled =
-        (it->builtIn || it->window) && it->action->text() != QLatin1String("Oprava dat - protokolu");
+        (it->builtIn || it->window) &&
+        (!administratorOnly ||
+         (LoggedIn && m_dm && AccessLevel::isAdministrator(AccessLevel::codeText(m_dm->ParamTable))));
     it->action->setEnabled(enabled);
     for (const auto &[button, item] : std::as_const(m_buttons))
         if (item == itemName)
@@ -639,6 +642,10 @@ void THlavniForm::StartWork()
         m_dm->OpenTables();
         findChild<QMenu *>(QStringLiteral("ExportImport1"))->menuAction()->setEnabled(false);
     }
+    // The items that depend on the level of the login.
+    for (auto it = m_commands.cbegin(); it != m_commands.cend(); ++it)
+        if (it->action->text() == QLatin1String("Oprava dat - protokolu"))
+            updateItem(it.key());
     emit started();
 }
 

@@ -1,6 +1,6 @@
 // lerk: the register of road defects. Start-up: splash window, aliases, main window; the rest happens at
 // the main window's first activation. --screenshot DIR writes pictures of the splash, login and main
-// windows, the catalogue, users, access log, network settings and organisation windows and the about boxes
+// windows, of the windows of the menu that need no answers from the person, and of the about boxes
 // (logging in with $LERK_SCREENSHOT_PASSWORD, else the default service password) and quits.
 #include "AboutBox.h"
 #include "AppIcon.h"
@@ -11,6 +11,7 @@
 #include "MaintenanceCommands.h"
 #include "OverviewCommands.h"
 #include "QtUi.h"
+#include "RecordingCommands.h"
 #include "ReportCommands.h"
 #include "ServicePassword.h"
 #include "Session.h"
@@ -151,6 +152,7 @@ int main(int argc, char *argv[])
     registerReportCommands(main);
     registerExchangeWindows(main);
     registerMaintenanceWindows(main);
+    registerRecordingWindows(main);
     main.setModalRunner([&ui, &shots](QDialog &dialog) {
         auto *pass = qobject_cast<TPassForm *>(&dialog);
         if (shots.isEmpty())
@@ -189,6 +191,8 @@ int main(int argc, char *argv[])
                 main.runCommand(QStringLiteral("selnksilnicsek1"));
                 main.runCommand(QStringLiteral("Archivaceaobnovadat1"));
                 main.runCommand(QStringLiteral("Mazndatovchsoubor1"));
+                main.runCommand(QStringLiteral("Zpiszvaddoprotokolu1"));
+                main.runCommand(QStringLiteral("Opravadatprotokolu1"));
                 TOAplikaciForm about(&main);
                 about.show();
                 save(about, shots, "about.png");

@@ -2,6 +2,7 @@
 // activation (data module, login with the service password, every shared table opened) and each
 // catalogue window from its menu item to its first painted rows. Each beside the raw SQLite read of
 // the rows it shows, measured in the same run. Target: every window open within half a second.
+#include "AccessLevel.h"
 #include "BenchUtil.h"
 #include "CatalogueCommands.h"
 #include "DataGenerator.h"
@@ -11,6 +12,11 @@
 #include "OverviewCommands.h"
 #include "InspectionSchedule.h"
 #include "RoadDesignations.h"
+#include "DataSetModel.h"
+#include "Database.h"
+#include "GeneratedRegister.h"
+#include "ProtocolEntryOps.h"
+#include "RecordingCommands.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
 #include "ServicePassword.h"
@@ -20,6 +26,7 @@
 #include "TOkruhForm.h"
 #include "TPassForm.h"
 #include "UserCommands.h"
+#include "TZavadyForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +34,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
 using namespace lerk;
 
@@ -51,6 +60,7 @@ void settleAndPaint(QWidget &window)
 
 bool benchOverviews(THlavniForm &main, bench::Report &report, bench::RawDb &raw, QElapsedTimer &clock,
                     const double &openTime, QString &opening);
+int benchEntryWindow(THlavniForm &main, bench::Report &report, bench::RawDb &raw, int protocols);
 
 } // namespace
 
@@ -143,6 +153,8 @@ int main(int argc, char *argv[])
     if (!benchOverviews(main, report, raw, clock, openTime, opening))
         return 1;
     const int roads = benchDistrictAndRoadWindows(main, ui, report, raw);
+    if (benchEntryWindow(main, report, raw, generated.protocols) != 0)
+        return 1;
     main.close();
     return roads;
 }
@@ -330,6 +342,82 @@ bool benchOverviews(THlavniForm &main, bench::Report &report, bench::RawDb &raw,
         }
     }
     return true;
+}
+
+// The protocol entry window: opening from its menu item to painted rows, moving to another protocol
+// until its defects are painted, and "Přepočet závad" over every protocol.
+int benchEntryWindow(THlavniForm &main, bench::Report &report, bench::RawDb &raw, int protocols)
+{
+    registerRecordingWindows(main);
+    report.header(QStringLiteral("Protocol entry window, %1 protocols").arg(protocols));
+    QElapsedTimer clock;
+    double openTime = -1;
+    std::vector<double> moves;
+    double recountTime = -1;
+    double closeTime = -1;
+    QString level;
+    double buttonTime = -1;
+    main.setModalRunner([&](QDialog &dialog) {
+        auto *entry = qobject_cast<TZavadyForm *>(&dialog);
+        if (!entry)
+            return int(QDialog::Rejected);
+        entry->show();
+        settleAndPaint(*entry);
+        openTime = double(clock.nsecsElapsed()) / 1e9;
+        Table &protokol = main.dataModule()->ProtokolTable;
+        // Protocols a person might pick: spread over the whole table.
+        for (int i = 1; i <= 20; ++i) {
+            const int row = int(qint64(protokol.recordCount()) * i / 21);
+            moves.push_back(bench::seconds([&] {
+                protokol.goToRow(row);
+                entry->cxGrid2->model()->settle();
+                settleAndPaint(*entry);
+            }));
+        }
+        // The bench's login leaves PARAM without a level (read-only, as level 1), where the button only
+        // walks to the last protocol; the recount itself is measured as the button runs it at level 3.
+        level = AccessLevel::codeText(main.dataModule()->ParamTable);
+        recountTime = bench::seconds(
+            [&] { ProtocolEntryOps::recountAll(*main.dataModule(), main.ui(), true, [] { return true; }); });
+        buttonTime = bench::seconds([&] { entry->SpeedButton15Click(); });
+        closeTime = bench::seconds([&] { entry->BitBtn1->click(); });
+        return entry->result();
+    });
+    clock.start();
+    main.runCommand(QStringLiteral("Zpiszvaddoprotokolu1"));
+    if (openTime < 0) {
+        report.out << "The entry window did not open.\n";
+        return 1;
+    }
+    report.row(QStringLiteral("entry window (`TZavadyForm`), menu item to painted rows"), openTime,
+               bench::seconds([&] {
+                   raw.stepAll("SELECT * FROM Protokol ORDER BY CISLO, DATUM LIMIT 100");
+                   raw.stepAll("SELECT * FROM Zavady LIMIT 20");
+               }),
+               QStringLiteral("s"), QStringLiteral("< 0.5 s"));
+    std::sort(moves.begin(), moves.end());
+    const double rawMove = bench::seconds([&] {
+        raw.stepAll("SELECT * FROM Zavady WHERE CISLO = (SELECT CISLO FROM Protokol LIMIT 1 OFFSET 50000) "
+                    "ORDER BY PORADI, KM");
+    });
+    report.row(QStringLiteral("another protocol to its painted defects, median of 20"),
+               moves[moves.size() / 2], rawMove, QStringLiteral("s"), QStringLiteral("< 0.05 s"));
+    report.row(QStringLiteral("another protocol to its painted defects, slowest of 20"), moves.back(),
+               rawMove, QStringLiteral("s"), QStringLiteral("< 0.05 s"));
+    report.row(QStringLiteral("\"Přepočet závad\", every protocol"), recountTime, bench::seconds([&] {
+                   raw.stepAll(
+                       "SELECT CISLO, OS, DATUM, OKRUH, count(*) FROM Zavady GROUP BY CISLO, OS, DATUM, "
+                       "OKRUH");
+                   raw.stepAll("SELECT CISLO, OS, DATUM, OKRUH, count(*) FROM Zavady WHERE ODSTRANENO = 0 "
+                               "GROUP BY CISLO, OS, DATUM, OKRUH");
+               }),
+               QStringLiteral("s"), QStringLiteral("< 3 s"));
+    report.row(QStringLiteral("\"Přepočet závad\" at the bench's login level \"%1\" (walk to the last only)")
+                   .arg(level),
+               buttonTime, 0, QStringLiteral("s"), QStringLiteral("-"));
+    report.row(QStringLiteral("closing the entry window (store, re-read, unlink)"), closeTime, 0,
+               QStringLiteral("s"), QStringLiteral("-"));
+    return 0;
 }
 
 } // namespace

@@ -69,7 +69,7 @@ struct Counts
 
 } // namespace
 
-int recountAllProtocols(Database &db)
+int recountAllProtocols(Database &db, const SqlFragment &onlyProtocols)
 {
     const TableDef &protokolDef = db.tableDef(QStringLiteral("Protokol"));
     const TableDef &zavadyDef = db.tableDef(QStringLiteral("Zavady"));
@@ -119,10 +119,11 @@ int recountAllProtocols(Database &db)
     };
     std::vector<Change> changes;
     const QString rowId = quoteIdentifier(db.rowIdColumn(QStringLiteral("Protokol")));
-    db.forEachRawRow(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5")
+    const QString where = onlyProtocols.isEmpty() ? QString() : QStringLiteral(" WHERE ") + onlyProtocols.sql;
+    db.forEachRawRow(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5%6")
                          .arg(keyList, rowId, quoteIdentifier(QStringLiteral("PZ")),
-                              quoteIdentifier(QStringLiteral("PN")), protokol),
-                     {}, [&](const SqlBackend::RawRow &row) {
+                              quoteIdentifier(QStringLiteral("PN")), protokol, where),
+                     onlyProtocols.binds, [&](const SqlBackend::RawRow &row) {
                          const auto it = counts.find(keyOf(row));
                          const Counts c = it == counts.end() ? Counts() : it->second;
                          if (row.isNull(5) || row.isNull(6) || row.integer(5) != c.pz ||

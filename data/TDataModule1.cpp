@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Database.h"
 #include "DefaultAliases.h"
+#include "FilterSql.h"
 #include "ProtocolCounts.h"
 #include "Session.h"
 #include "Ui.h"
@@ -616,7 +617,15 @@ int TDataModule1::RecountAllProtocols()
 {
     if (ProtokolTable.isActive())
         ProtokolTable.checkBrowseMode();
-    const int changed = recountAllProtocols(m_session.database(DataAlias));
+    // A filtered protocol table (the user's record filter) is recounted as far as it shows, as the walk
+    // through its records would; the protocols of others stay as they were.
+    SqlFragment only;
+    if (ProtokolTable.isFiltered() && !ProtokolTable.filter().trimmed().isEmpty()) {
+        const FilterExpr filter = FilterExpr::parse(ProtokolTable.filter());
+        only =
+            filterToSql(*filter.root(), filter.text(), ProtokolTable.columnResolver(), m_session.formats());
+    }
+    const int changed = recountAllProtocols(m_session.database(DataAlias), only);
     if (changed > 0 && ProtokolTable.isActive())
         ProtokolTable.refresh();
     return changed;

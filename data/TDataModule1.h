@@ -106,7 +106,8 @@ public:
     void RecountProtocolShown(int shownDefects);
     // Brings PZ and PN of every protocol up to date with set-based statements in one transaction; the
     // result equals RecountProtocol run on each protocol. Posts a pending edit of ProtokolTable first and
-    // re-reads it afterwards. Returns the number of protocols whose counts changed.
+    // re-reads it afterwards. While ProtokolTable is filtered only the protocols it shows are recounted.
+    // Returns the number of protocols whose counts changed.
     int RecountAllProtocols();
 
     // --- handlers (bound in the constructor; public so that windows and tests can see what runs)

@@ -580,9 +580,11 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(opened, 1);
 
-        // Nothing enables the correction of protocol data.
-        main.setCommandWindow(QStringLiteral("Opravadatprotokolu1"), [&] { ++opened; });
+        // The correction of protocol data is enabled for an administrator (this login is level 3) once
+        // it has its window.
         QVERIFY(!main.menuItem(QStringLiteral("Opravadatprotokolu1"))->isEnabled());
+        main.setCommandWindow(QStringLiteral("Opravadatprotokolu1"), [&] { ++opened; });
+        QVERIFY(main.menuItem(QStringLiteral("Opravadatprotokolu1"))->isEnabled());
 
         // Every help item and the about boxes work without a window of another part.
         for (const char *item : {"Npovda2", "Rejstk1", "Oaplikaci1", "Oautorovi1", "Konec1"})
