@@ -1,7 +1,7 @@
 #include "CatalogueCommands.h"
 
+#include "ModalWindow.h"
 #include "TCDruhForm.h"
-#include "THlavniForm.h"
 #include "TOSForm.h"
 #include "TOkruhForm.h"
 #include "TSilniceForm.h"
@@ -12,20 +12,13 @@ namespace lerk {
 
 namespace {
 
-// Keeps the global instance variable set exactly while the window lives, whatever ends the run.
+// The windows of these commands all work on the data module.
 template <typename Window> void openModal(THlavniForm &main, Window *&instance)
 {
     TDataModule1 *dm = main.dataModule();
     if (!dm)
         return;
-    auto window = std::make_unique<Window>(*dm, main.ui(), main.tiskFastForm(), &main);
-    instance = window.get();
-    struct Reset
-    {
-        Window *&instance;
-        ~Reset() { instance = nullptr; }
-    } reset{instance};
-    main.runModal(*window);
+    runModalWindow(main, instance, std::make_unique<Window>(*dm, main.ui(), main.tiskFastForm(), &main));
 }
 
 } // namespace

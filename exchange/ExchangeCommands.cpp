@@ -2,11 +2,11 @@
 
 #include "DbaseReader.h"
 #include "DosImport.h"
+#include "ModalWindow.h"
 #include "Session.h"
 #include "TDOSForm.h"
 #include "TExportNForm.h"
 #include "TExportNT1Form.h"
-#include "THlavniForm.h"
 #include "TImportForm.h"
 #include "TImportT1Form.h"
 
@@ -16,20 +16,13 @@ namespace lerk {
 
 namespace {
 
-// Keeps the global instance variable set exactly while the window lives, whatever ends the run.
+// The windows of these commands all work on the data module.
 template <typename Window> void openModal(THlavniForm &main, Window *&instance)
 {
     TDataModule1 *dm = main.dataModule();
     if (!dm)
         return;
-    auto window = std::make_unique<Window>(*dm, main.ui(), &main);
-    instance = window.get();
-    struct Reset
-    {
-        Window *&instance;
-        ~Reset() { instance = nullptr; }
-    } reset{instance};
-    main.runModal(*window);
+    runModalWindow(main, instance, std::make_unique<Window>(*dm, main.ui(), &main));
 }
 
 } // namespace

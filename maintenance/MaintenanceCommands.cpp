@@ -1,9 +1,9 @@
 #include "MaintenanceCommands.h"
 
 #include "IndexRebuild.h"
+#include "ModalWindow.h"
 #include "TArchivaceObnovaForm.h"
 #include "TDataModule1.h"
-#include "THlavniForm.h"
 #include "TMazaniForm.h"
 #include "TSERVISForm.h"
 
@@ -18,20 +18,13 @@ TSERVISForm *SERVISForm = nullptr;
 
 namespace {
 
-// Keeps the global instance variable set exactly while the window lives, whatever ends the run.
+// The windows of these commands all work on the data module.
 template <typename Window> void openModal(THlavniForm &main, Window *&instance, QWidget *boundsFrom)
 {
     TDataModule1 *dm = main.dataModule();
     if (!dm)
         return;
-    auto window = std::make_unique<Window>(*dm, main.ui(), boundsFrom);
-    instance = window.get();
-    struct Reset
-    {
-        Window *&instance;
-        ~Reset() { instance = nullptr; }
-    } reset{instance};
-    main.runModal(*window);
+    runModalWindow(main, instance, std::make_unique<Window>(*dm, main.ui(), boundsFrom));
 }
 
 } // namespace
