@@ -199,10 +199,11 @@ QVariantList DataSetSummary::distinctValues(DataSet &dataSet, const QString &fie
         const RowsQuery rows = dataSet.m_source->rowsQuery(dataSet.conditions(view));
         const QString col = quoteIdentifier(f->name());
         // The empty value sorts first; one more than the limit leaves room for it.
-        QSqlQuery q = rows.database->exec(QStringLiteral("SELECT DISTINCT %1 FROM %2%3 ORDER BY %1%4 LIMIT ?")
-                                              .arg(col, rows.from, whereClause(rows.where),
-                                                   rows.database->backend().collationClause(f->collation())),
-                                          rows.where.binds + QVariantList{limit + 1}, dataSet.displayName());
+        QSqlQuery q =
+            rows.database->exec(QStringLiteral("SELECT DISTINCT %1 FROM %2%3 ORDER BY %1%4 LIMIT ?")
+                                    .arg(col, rows.from, whereClause(rows.where),
+                                         rows.database->backend().collationClause(f->collation())),
+                                rows.where.binds + QVariantList{qint64(limit) + 1}, dataSet.displayName());
         while (q.next()) {
             if (q.value(0).isNull()) {
                 if (hasBlank)

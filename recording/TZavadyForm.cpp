@@ -141,6 +141,11 @@ TZavadyForm::TZavadyForm(TDataModule1 &dataModule, Ui &ui, TTiskFastForm *report
 
 TZavadyForm::~TZavadyForm()
 {
+    // The grids are destroyed after this body, with the focus moving between them on the way: their
+    // signals must no longer reach a window that is no longer a TZavadyForm.
+    for (QObject *grid : {static_cast<QObject *>(cxGrid1), static_cast<QObject *>(cxGrid2)})
+        if (grid)
+            disconnect(grid, nullptr, this, nullptr);
     // A window that goes without its close steps (a failed start) still puts back what it changed.
     if (!m_closed) {
         try {
