@@ -150,6 +150,7 @@ int main(int argc, char *argv[])
         }
     }
     if (!benchUserWindows(main, report, raw, WindowRun{opening, openTime, clock, ui}))
+        return 1;
     if (!benchOverviews(main, report, raw, clock, openTime, opening))
         return 1;
     const int roads = benchDistrictAndRoadWindows(main, ui, report, raw);
