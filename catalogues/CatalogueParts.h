@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataGrid.h"
+#include "GridColumn.h"
 
 #include <QString>
 
