@@ -13,9 +13,7 @@
 #include "Ui.h"
 #include "UserRecords.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -29,25 +27,10 @@ namespace {
 
 const QString ListHint = QStringLiteral("Seznam hesel do programu");
 
-// Runs a step of the window; what it throws is shown, never passed on to Qt.
-template <typename F> bool guardedStep(Ui &ui, F &&f)
-{
-    try {
-        f();
-        return true;
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            ui.error(e.message());
-    } catch (const std::exception &e) {
-        ui.error(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
-}
-
 } // namespace
 
 THeslaForm::THeslaForm(Session &session, Ui &ui, QWidget *mainWindow)
-    : QDialog(mainWindow), HeslaTable(*new Table(session, DataAlias, QStringLiteral("Hesla"), this)),
+    : StepDialog(ui, mainWindow), HeslaTable(*new Table(session, DataAlias, QStringLiteral("Hesla"), this)),
       m_ui(ui), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("THeslaForm"));
@@ -181,38 +164,6 @@ bool THeslaForm::FormClose()
         m_ui.error(QString::fromLocal8Bit(e.what()));
     }
     return posted;
-}
-
-void THeslaForm::done(int result)
-{
-    if (m_closing || !FormClose())
-        return;
-    m_closing = true;
-    QDialog::done(result);
-    m_closing = false;
-}
-
-bool THeslaForm::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        guardedStep(m_ui, [this] { FormActivate(); });
-    return QDialog::event(event);
-}
-
-void THeslaForm::showEvent(QShowEvent *event)
-{
-    guardedStep(m_ui, [this] { FormActivate(); });
-    QDialog::showEvent(event);
-}
-
-void THeslaForm::keyPressEvent(QKeyEvent *event)
-{
-    // Esc belongs to the grid (it drops a cell's or a row's changes); the window closes with its button.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace lerk

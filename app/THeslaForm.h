@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "StepDialog.h"
+
 #include <QPointer>
 
 class QPushButton;
@@ -15,7 +16,7 @@ class Ui;
 
 // The users table (Hesla): names, passwords, access levels and data filters, edited in place by an
 // administrator through a table component of the window's own. A change counts from the next login.
-class THeslaForm : public QDialog
+class THeslaForm : public StepDialog
 {
     Q_OBJECT
 public:
@@ -27,10 +28,10 @@ public:
 
     // --- the window's steps
     void FormCreate();
-    void FormActivate();
+    void FormActivate() override;
     // Stores a pending edit, re-reads and flushes the table; false when the edit is refused and the
     // window stays open.
-    bool FormClose();
+    bool FormClose() override;
 
     // --- controls
     QWidget *Panel1 = nullptr; // navigator and close button
@@ -39,19 +40,10 @@ public:
     DataGrid *cxGrid1 = nullptr;
     QWidget *Panel2 = nullptr; // the meaning of the access levels
 
-public slots:
-    void done(int result) override;
-
-protected:
-    bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     Ui &m_ui;
     QPointer<QWidget> m_mainWindow;
     bool m_viewApplied = false;
-    bool m_closing = false;
 };
 
 // The open window, while it is open.

@@ -32,18 +32,6 @@ namespace {
 
 const QString Caption = QStringLiteral("Přehled uživatelských přístupů do programu");
 
-template <typename F> void guardedStep(Ui &ui, F &&f)
-{
-    try {
-        f();
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            ui.error(e.message());
-    } catch (const std::exception &e) {
-        ui.error(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 GridColumn column(const char *field, const char *caption)
 {
     GridColumn c;
@@ -77,7 +65,8 @@ DataGrid *makeGrid(QWidget *parent, const char *name, Ui &ui, bool withLevel)
 } // namespace
 
 TUzivatelForm::TUzivatelForm(Session &session, Ui &ui, QWidget *mainWindow)
-    : QDialog(mainWindow), UzivatelTable(*new Table(session, DataAlias, QStringLiteral("Uzivatel"), this)),
+    : StepDialog(ui, mainWindow),
+      UzivatelTable(*new Table(session, DataAlias, QStringLiteral("Uzivatel"), this)),
       Query1(*new Query(session, DataAlias, this)), m_ui(ui), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("TUzivatelForm"));
@@ -234,38 +223,6 @@ bool TUzivatelForm::FormClose()
         m_ui.error(QString::fromLocal8Bit(e.what()));
     }
     return !UzivatelTable.isEditing();
-}
-
-void TUzivatelForm::done(int result)
-{
-    if (m_closing || !FormClose())
-        return;
-    m_closing = true;
-    QDialog::done(result);
-    m_closing = false;
-}
-
-bool TUzivatelForm::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        guardedStep(m_ui, [this] { FormActivate(); });
-    return QDialog::event(event);
-}
-
-void TUzivatelForm::showEvent(QShowEvent *event)
-{
-    guardedStep(m_ui, [this] { FormActivate(); });
-    QDialog::showEvent(event);
-}
-
-void TUzivatelForm::keyPressEvent(QKeyEvent *event)
-{
-    // Esc is the grid's; the window closes with its button.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool TUzivatelForm::eventFilter(QObject *watched, QEvent *event)

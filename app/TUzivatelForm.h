@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "StepDialog.h"
+
 #include <QPointer>
 
 class QComboBox;
@@ -20,7 +21,7 @@ class Ui;
 // The access log (Uzivatel) for everyone to see: every login with its logout, newest first, as a list
 // and grouped by user; a user chosen in the list above shows only that user's logins. The window reads
 // through table components of its own; rows can be deleted, not changed.
-class TUzivatelForm : public QDialog
+class TUzivatelForm : public StepDialog
 {
     Q_OBJECT
 public:
@@ -33,10 +34,10 @@ public:
 
     // --- the window's steps
     void FormCreate();
-    void FormActivate();
+    void FormActivate() override;
     // The user choice changed: a name filters the log to that user's logins, an empty choice shows all.
     void RxDBLookupCombo1Change();
-    bool FormClose();
+    bool FormClose() override;
 
     // The text of the user choice when no user is chosen.
     static const QString EmptyChoiceText;
@@ -55,13 +56,7 @@ public:
     // grouping are what the table shows.
     DataGrid *currentGrid() const;
 
-public slots:
-    void done(int result) override;
-
 protected:
-    bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -72,7 +67,6 @@ private:
     QPointer<QWidget> m_mainWindow;
     bool m_activated = false;
     bool m_filling = false;
-    bool m_closing = false;
 };
 
 // The open window, while it is open.

@@ -1,5 +1,6 @@
 #include "TOkruhForm.h"
 
+#include "CatalogueParts.h"
 #include "DataGrid.h"
 #include "InspectionSchedule.h"
 #include "TDataModule1.h"
@@ -13,6 +14,8 @@ namespace lerk {
 TOkruhForm *OkruhForm = nullptr;
 
 namespace {
+
+using catalogue::column;
 
 CatalogueWindow::Settings windowSettings()
 {
@@ -51,25 +54,13 @@ GridPanel::Settings sectionSettings()
     return s;
 }
 
-GridColumn column(const char *field, Qt::Alignment alignment = {})
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.alignment = alignment;
-    return c;
-}
-
 } // namespace
 
 TOkruhForm::TOkruhForm(TDataModule1 &dataModule, Ui &ui, TTiskFastForm *reports, QWidget *mainWindow)
     : CatalogueWindow(dataModule.OkruhSource, ui, reports, windowSettings(), mainWindow), m_dm(dataModule)
 {
-    SpeedButton5 = new QPushButton(QStringLiteral("Harmonogram"));
-    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
-    SpeedButton5->setToolTip(QStringLiteral("Tisk harmonogramu prohlídek okruhu"));
-    SpeedButton5->setAutoDefault(false);
-    SpeedButton5->setFocusPolicy(Qt::NoFocus);
-    panel()->addToolbarWidget(SpeedButton5);
+    SpeedButton5 = catalogue::addToolbarButton(*this, "SpeedButton5", QStringLiteral("Harmonogram"),
+                                               QStringLiteral("Tisk harmonogramu prohlídek okruhu"));
     connect(SpeedButton5, &QPushButton::clicked, this,
             [this] { guarded([this] { return SpeedButton5Click(); }); });
 

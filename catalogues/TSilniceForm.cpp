@@ -1,5 +1,6 @@
 #include "TSilniceForm.h"
 
+#include "CatalogueParts.h"
 #include "DBNavigator.h"
 #include "DataGrid.h"
 #include "RoadDesignations.h"
@@ -12,6 +13,8 @@ namespace lerk {
 TSilniceForm *SilniceForm = nullptr;
 
 namespace {
+
+using catalogue::column;
 
 CatalogueWindow::Settings windowSettings()
 {
@@ -28,25 +31,13 @@ CatalogueWindow::Settings windowSettings()
     return s;
 }
 
-GridColumn column(const char *field, Qt::Alignment alignment = {})
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.alignment = alignment;
-    return c;
-}
-
 } // namespace
 
 TSilniceForm::TSilniceForm(TDataModule1 &dataModule, Ui &ui, TTiskFastForm *reports, QWidget *mainWindow)
     : CatalogueWindow(dataModule.SilniceSource, ui, reports, windowSettings(), mainWindow), m_dm(dataModule)
 {
-    SpeedButton5 = new QPushButton(QStringLiteral("&Přepočet"));
-    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
-    SpeedButton5->setToolTip(QStringLiteral("Přepočet čísla silnice"));
-    SpeedButton5->setAutoDefault(false);
-    SpeedButton5->setFocusPolicy(Qt::NoFocus);
-    panel()->addToolbarWidget(SpeedButton5);
+    SpeedButton5 = catalogue::addToolbarButton(*this, "SpeedButton5", QStringLiteral("&Přepočet"),
+                                               QStringLiteral("Přepočet čísla silnice"));
     connect(SpeedButton5, &QPushButton::clicked, this,
             [this] { guarded([this] { return SpeedButton5Click(); }); });
 

@@ -2,6 +2,7 @@
 // print and export from the toolbar, a read-only user, and the menu items that open them.
 
 #include "CatalogueCommands.h"
+#include "CatalogueFixture.h"
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
@@ -55,23 +56,6 @@ public:
     QStringList filters;
 };
 
-QWidget *focused(QWidget *fallback)
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
-}
-
-void type(QWidget *fallback, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, focused(fallback), Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-void press(QWidget *fallback, Qt::Key key)
-{
-    QTest::keyClick(focused(fallback), key);
-    QCoreApplication::processEvents();
-}
-
 const QString OsDuplicate = QStringLiteral(" Duplicitní číslo - OS !!! ");
 const QString DruhDuplicate = QStringLiteral(" Duplicitní věta - Druh !!! ");
 
@@ -124,24 +108,9 @@ class tst_Catalogues : public QObject
 
     DataGrid *grid() const { return window->findChild<DataGrid *>(QStringLiteral("cxGrid1")); }
     GridView *view() const { return grid()->view(); }
-    template <typename T> T *control(const char *name) const
-    {
-        auto *c = window->findChild<T *>(QString::fromLatin1(name));
-        if (!c)
-            qFatal("no control %s", name);
-        return c;
-    }
-    void clickCell(int row, const QString &field)
-    {
-        const QModelIndex index = grid()->model()->index(row, grid()->columnOf(field));
-        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          view()->visualRect(index).center());
-        QCoreApplication::processEvents();
-    }
-    QString cell(int row, const QString &field) const
-    {
-        return grid()->model()->data(grid()->model()->index(row, grid()->columnOf(field))).toString();
-    }
+    template <typename T> T *control(const char *name) const { return controlOf<T>(window.get(), name); }
+    void clickCell(int row, const QString &field) { clickCellOf(grid(), row, field); }
+    QString cell(int row, const QString &field) const { return cellOf(grid(), row, field); }
     void clickClose()
     {
         QTest::mouseClick(control<QPushButton>("BitBtn1"), Qt::LeftButton);

@@ -3,6 +3,7 @@
 // the mouse and the keyboard as a person drives them.
 
 #include "CatalogueCommands.h"
+#include "CatalogueFixture.h"
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
@@ -58,23 +59,6 @@ public:
     }
     std::function<void()> onBusy;
 };
-
-QWidget *focused(QWidget *fallback)
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
-}
-
-void type(QWidget *fallback, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, focused(fallback), Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-void press(QWidget *fallback, Qt::Key key)
-{
-    QTest::keyClick(focused(fallback), key);
-    QCoreApplication::processEvents();
-}
 
 const QString Cascade = QStringLiteral("Smazat okruh a silnice - relaci");
 
@@ -137,25 +121,14 @@ class tst_Roads : public QObject
             qFatal("no grid %s", name);
         return g;
     }
-    template <typename T> T *control(const char *name) const
-    {
-        auto *c = window->findChild<T *>(QString::fromLatin1(name));
-        if (!c)
-            qFatal("no control %s", name);
-        return c;
-    }
+    template <typename T> T *control(const char *name) const { return controlOf<T>(window.get(), name); }
     void clickCell(const char *gridName, int row, const QString &field)
     {
-        DataGrid *g = grid(gridName);
-        const QModelIndex index = g->model()->index(row, g->columnOf(field));
-        QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          g->view()->visualRect(index).center());
-        QCoreApplication::processEvents();
+        clickCellOf(grid(gridName), row, field);
     }
     QString cell(const char *gridName, int row, const QString &field) const
     {
-        DataGrid *g = grid(gridName);
-        return g->model()->data(g->model()->index(row, g->columnOf(field))).toString();
+        return cellOf(grid(gridName), row, field);
     }
     // The values of one column in the rows the grid shows, the new-item row left out.
     QStringList column(const char *gridName, const QString &field) const

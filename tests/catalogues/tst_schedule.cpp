@@ -59,6 +59,17 @@ class tst_Schedule : public QObject
 
     DataFixture f;
 
+    // One district, 0101, with the given sections (OKRUH, TRIDA, SILNICE1, PORADI, Silnice).
+    void setUpSections(const QList<QVariantList> &sections)
+    {
+        f.setUp();
+        f.insert(QStringLiteral("Okruh"), {QStringLiteral("OS"), QStringLiteral("OKRUH")}, {{"01", "0101"}});
+        f.insert(QStringLiteral("Silnice"),
+                 {QStringLiteral("OKRUH"), QStringLiteral("TRIDA"), QStringLiteral("SILNICE1"),
+                  QStringLiteral("PORADI"), QStringLiteral("Silnice")},
+                 sections);
+    }
+
     void setUpDistricts()
     {
         f.setUp();
@@ -304,12 +315,7 @@ private slots:
         QFETCH(QVariant, number);
         QFETCH(QVariant, before);
         QFETCH(QVariant, after);
-        f.setUp();
-        f.insert(QStringLiteral("Okruh"), {QStringLiteral("OS"), QStringLiteral("OKRUH")}, {{"01", "0101"}});
-        f.insert(QStringLiteral("Silnice"),
-                 {QStringLiteral("OKRUH"), QStringLiteral("TRIDA"), QStringLiteral("SILNICE1"),
-                  QStringLiteral("PORADI"), QStringLiteral("Silnice")},
-                 {{"0101", trida, number, 1, before}, {"0101", "2", "38", 2, "II/38"}});
+        setUpSections({{"0101", trida, number, 1, before}, {"0101", "2", "38", 2, "II/38"}});
         f.insert(QStringLiteral("Zavady"),
                  {QStringLiteral("CISLO"), QStringLiteral("OS"), QStringLiteral("DATUM"),
                   QStringLiteral("OKRUH"), QStringLiteral("PORADI"), QStringLiteral("SILNICE")},
@@ -338,8 +344,6 @@ private slots:
     // stores, empty designations and the field's length included.
     void setBasedEqualsRowByRow()
     {
-        f.setUp();
-        f.insert(QStringLiteral("Okruh"), {QStringLiteral("OS"), QStringLiteral("OKRUH")}, {{"01", "0101"}});
         QList<QVariantList> sections;
         const QList<QPair<QVariant, QVariant>> cases = {
             {"1", "34"}, {"2", "12"},       {"3", "123456"}, {"7", "40"},
@@ -347,10 +351,7 @@ private slots:
             {"3", ""},   {"2", " 9"},       {"1", "Č12"},    {QVariant(), QVariant()}};
         for (int i = 0; i < cases.size(); ++i)
             sections << QVariantList{"0101", cases[i].first, cases[i].second, i + 1, "?"};
-        f.insert(QStringLiteral("Silnice"),
-                 {QStringLiteral("OKRUH"), QStringLiteral("TRIDA"), QStringLiteral("SILNICE1"),
-                  QStringLiteral("PORADI"), QStringLiteral("Silnice")},
-                 sections);
+        setUpSections(sections);
         auto stored = [&] {
             QStringList out;
             QSqlQuery q = f.db().exec(QStringLiteral(
@@ -378,12 +379,7 @@ private slots:
     // refused when it posts, instead of writing the old designation back over the new one.
     void anotherWorkstationsOlderCopyIsRefused()
     {
-        f.setUp();
-        f.insert(QStringLiteral("Okruh"), {QStringLiteral("OS"), QStringLiteral("OKRUH")}, {{"01", "0101"}});
-        f.insert(QStringLiteral("Silnice"),
-                 {QStringLiteral("OKRUH"), QStringLiteral("TRIDA"), QStringLiteral("SILNICE1"),
-                  QStringLiteral("PORADI"), QStringLiteral("Silnice")},
-                 {{"0101", "2", "12", 1, "I/12"}});
+        setUpSections({{"0101", "2", "12", 1, "I/12"}});
         const QString root = f.dir->path();
         QVERIFY(QDir(root).mkpath(QStringLiteral("config2")));
         QVERIFY(QDir(root).mkpath(QStringLiteral("dataLO2")));
@@ -426,12 +422,7 @@ private slots:
     // The row being edited is stored first and takes part; a refused post runs nothing.
     void recomputeStoresThePendingEdit()
     {
-        f.setUp();
-        f.insert(QStringLiteral("Okruh"), {QStringLiteral("OS"), QStringLiteral("OKRUH")}, {{"01", "0101"}});
-        f.insert(QStringLiteral("Silnice"),
-                 {QStringLiteral("OKRUH"), QStringLiteral("TRIDA"), QStringLiteral("SILNICE1"),
-                  QStringLiteral("PORADI"), QStringLiteral("Silnice")},
-                 {{"0101", "1", "5", 1, "?"}});
+        setUpSections({{"0101", "1", "5", 1, "?"}});
         f.dm->OpenTables();
         Table &t = f.dm->SilniceTable;
         t.first();
@@ -454,12 +445,7 @@ private slots:
 
     void recomputeRefusedToReadOnlyUser()
     {
-        f.setUp();
-        f.insert(QStringLiteral("Okruh"), {QStringLiteral("OS"), QStringLiteral("OKRUH")}, {{"01", "0101"}});
-        f.insert(QStringLiteral("Silnice"),
-                 {QStringLiteral("OKRUH"), QStringLiteral("TRIDA"), QStringLiteral("SILNICE1"),
-                  QStringLiteral("PORADI"), QStringLiteral("Silnice")},
-                 {{"0101", "2", "12", 1, "I/12"}});
+        setUpSections({{"0101", "2", "12", 1, "I/12"}});
         f.dm->SetReadOnlyTables();
         f.dm->OpenTables();
         try {
