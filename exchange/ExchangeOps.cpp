@@ -200,6 +200,68 @@ QString ExchangeOps::counts() const
     return QStringLiteral("Počet protokolů - %1\nPočet závad     - %2").arg(m_protocols).arg(m_defects);
 }
 
+int ExchangeOps::fillExchangeProtocols(LocalSql &sql, const QString &where, const Gauge &gauge)
+{
+    sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ZAVADYE.db\"")});
+    setGauge(gauge, 1);
+    sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ProtokolE.db\"")});
+    setGauge(gauge, 2);
+    return sql.execute({QStringLiteral("INSERT INTO \":DevaReru:ProtokolE.db\""),
+                        QStringLiteral("(%1)").arg(ProtocolColumns),
+                        QStringLiteral("SELECT %1 FROM \":DevaReru:Protokol.db\"").arg(ProtocolColumns),
+                        where});
+}
+
+void ExchangeOps::writeTransfer(Database &db, LocalSql &sql, const QString &dir, const QString &where,
+                                Transaction &tx, const Gauge &gauge)
+{
+    setGauge(gauge, 3);
+    sql.execute({QStringLiteral("INSERT INTO \":DevaReru:ZavadyE.db\""),
+                 QStringLiteral("(%1)").arg(DefectColumns),
+                 QStringLiteral("SELECT %1 FROM \":DevaReru:Zavady.db\"").arg(DefectColumns), where});
+    setGauge(gauge, 4);
+    TransferPair files(dir);
+    const int protocols = files.write(db, QStringLiteral("ProtokolE"), ProtocolFileName);
+    setGauge(gauge, 5);
+    const int defects = files.write(db, QStringLiteral("ZavadyE"), DefectFileName);
+    files.putInPlace();
+    setGauge(gauge, 6);
+    tx.commit();
+    m_protocols = protocols;
+    m_defects = defects;
+}
+
+void ExchangeOps::replaceFromTransfer(const QString &dir, const QStringList &conditions, BatchMode mode,
+                                      const Gauge &gauge)
+{
+    const QString protocolFile = fileInDirectory(dir, ProtocolFileName);
+    const QString defectFile = fileInDirectory(dir, DefectFileName);
+    Database &db = m_session.database(DataAlias);
+    LocalSql sql(m_session, DataAlias);
+    try {
+        Transaction tx(db);
+        // Defects go first, so that none of a replaced protocol's stays behind beside the new list.
+        for (const QString &where : conditions)
+            sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ZAVADY.db\""), where});
+        setGauge(gauge, 2);
+        for (const QString &where : conditions)
+            sql.execute({QStringLiteral("DELETE FROM \":DevaReru:Protokol.db\""), where});
+        setGauge(gauge, 3);
+        const int protocols = moveFileToTable(m_session, db, protocolFile, QStringLiteral("Protokol"), mode);
+        setGauge(gauge, 4);
+        const int defects = moveFileToTable(m_session, db, defectFile, QStringLiteral("Zavady"), mode);
+        setGauge(gauge, 6);
+        tx.commit();
+        m_protocols = protocols;
+        m_defects = defects;
+    } catch (...) {
+        // The rollback brought the rows back; readers that re-read meanwhile must see them again.
+        db.notifyChanged(QStringLiteral("Protokol"));
+        db.notifyChanged(QStringLiteral("Zavady"));
+        throw;
+    }
+}
+
 bool ExchangeOps::exportCentre(QString &dir, const QString &centre, const Gauge &gauge)
 {
     if (!checkDirectory(dir, ExportPrefix))
@@ -216,27 +278,8 @@ bool ExchangeOps::exportCentre(QString &dir, const QString &centre, const Gauge 
         // One transaction from emptying the exchange tables to the last file: a second workstation
         // exporting through the same data directory waits instead of mixing its rows into ours.
         Transaction tx(db);
-        sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ZAVADYE.db\"")});
-        setGauge(gauge, 1);
-        sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ProtokolE.db\"")});
-        setGauge(gauge, 2);
-        sql.execute({QStringLiteral("INSERT INTO \":DevaReru:ProtokolE.db\""),
-                     QStringLiteral("(%1)").arg(ProtocolColumns),
-                     QStringLiteral("SELECT %1 FROM \":DevaReru:Protokol.db\"").arg(ProtocolColumns), where});
-        setGauge(gauge, 3);
-        sql.execute({QStringLiteral("INSERT INTO \":DevaReru:ZavadyE.db\""),
-                     QStringLiteral("(%1)").arg(DefectColumns),
-                     QStringLiteral("SELECT %1 FROM \":DevaReru:Zavady.db\"").arg(DefectColumns), where});
-        setGauge(gauge, 4);
-        TransferPair files(dir);
-        const int protocols = files.write(db, QStringLiteral("ProtokolE"), ProtocolFileName);
-        setGauge(gauge, 5);
-        const int defects = files.write(db, QStringLiteral("ZavadyE"), DefectFileName);
-        files.putInPlace();
-        setGauge(gauge, 6);
-        tx.commit();
-        m_protocols = protocols;
-        m_defects = defects;
+        fillExchangeProtocols(sql, where, gauge);
+        writeTransfer(db, sql, dir, where, tx, gauge);
     }
     m_ui.beep();
     m_ui.information(
@@ -254,7 +297,6 @@ bool ExchangeOps::importCentre(QString &dir, const Gauge &gauge)
     {
         BusyScope busy(m_ui);
         const QString protocolFile = fileInDirectory(dir, ProtocolFileName);
-        const QString defectFile = fileInDirectory(dir, DefectFileName);
         const QList<ProtocolKey> first = protocolKeys(m_session, protocolFile, true);
         setGauge(gauge, 1);
         if (first.isEmpty())
@@ -273,32 +315,8 @@ bool ExchangeOps::importCentre(QString &dir, const Gauge &gauge)
     }
     {
         BusyScope busy(m_ui);
-        const QString protocolFile = fileInDirectory(dir, ProtocolFileName);
-        const QString defectFile = fileInDirectory(dir, DefectFileName);
-        Database &db = m_session.database(DataAlias);
-        LocalSql sql(m_session, DataAlias);
-        const QString where = QStringLiteral("WHERE OS='%1'").arg(quoted(centre));
-        try {
-            Transaction tx(db);
-            sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ZAVADY.db\""), where});
-            setGauge(gauge, 2);
-            sql.execute({QStringLiteral("DELETE FROM \":DevaReru:Protokol.db\""), where});
-            setGauge(gauge, 3);
-            const int protocols =
-                moveFileToTable(m_session, db, protocolFile, QStringLiteral("Protokol"), BatchMode::Append);
-            setGauge(gauge, 4);
-            const int defects =
-                moveFileToTable(m_session, db, defectFile, QStringLiteral("Zavady"), BatchMode::Append);
-            setGauge(gauge, 6);
-            tx.commit();
-            m_protocols = protocols;
-            m_defects = defects;
-        } catch (...) {
-            // The rollback brought the rows back; readers that re-read meanwhile must see them again.
-            db.notifyChanged(QStringLiteral("Protokol"));
-            db.notifyChanged(QStringLiteral("Zavady"));
-            throw;
-        }
+        replaceFromTransfer(dir, {QStringLiteral("WHERE OS='%1'").arg(quoted(centre))}, BatchMode::Append,
+                            gauge);
     }
     m_ui.beep();
     m_ui.information(
@@ -324,33 +342,11 @@ bool ExchangeOps::exportProtocol(QString &dir, const std::optional<ProtocolKey> 
         LocalSql sql(m_session, DataAlias);
         const QString where = keyCondition(*key);
         Transaction tx(db);
-        sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ZAVADYE.db\"")});
-        setGauge(gauge, 1);
-        sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ProtokolE.db\"")});
-        setGauge(gauge, 2);
-        const int found = sql.execute(
-            {QStringLiteral("INSERT INTO \":DevaReru:ProtokolE.db\""),
-             QStringLiteral("(%1)").arg(ProtocolColumns),
-             QStringLiteral("SELECT %1 FROM \":DevaReru:Protokol.db\"").arg(ProtocolColumns), where});
-        if (found == 0) {
+        if (fillExchangeProtocols(sql, where, gauge) == 0) {
             // The rollback leaves the exchange tables as they were; the transfer directory is untouched.
             refusal = QStringLiteral("Export nebyl proveden - protokol nebyl nalezen: %1 !").arg(keyText);
-        }
-        if (refusal.isEmpty()) {
-            setGauge(gauge, 3);
-            sql.execute({QStringLiteral("INSERT INTO \":DevaReru:ZavadyE.db\""),
-                         QStringLiteral("(%1)").arg(DefectColumns),
-                         QStringLiteral("SELECT %1 FROM \":DevaReru:Zavady.db\"").arg(DefectColumns), where});
-            setGauge(gauge, 4);
-            TransferPair files(dir);
-            const int protocols = files.write(db, QStringLiteral("ProtokolE"), ProtocolFileName);
-            setGauge(gauge, 5);
-            const int defects = files.write(db, QStringLiteral("ZavadyE"), DefectFileName);
-            files.putInPlace();
-            setGauge(gauge, 6);
-            tx.commit();
-            m_protocols = protocols;
-            m_defects = defects;
+        } else {
+            writeTransfer(db, sql, dir, where, tx, gauge);
         }
     }
     if (!refusal.isEmpty()) {
@@ -374,7 +370,6 @@ bool ExchangeOps::importProtocol(QString &dir, const Gauge &gauge)
     {
         BusyScope busy(m_ui);
         const QString protocolFile = fileInDirectory(dir, ProtocolFileName);
-        const QString defectFile = fileInDirectory(dir, DefectFileName);
         keys = protocolKeys(m_session, protocolFile, false);
         setGauge(gauge, 1);
         if (keys.isEmpty())
@@ -387,37 +382,14 @@ bool ExchangeOps::importProtocol(QString &dir, const Gauge &gauge)
     }
     {
         BusyScope busy(m_ui);
-        const QString protocolFile = fileInDirectory(dir, ProtocolFileName);
-        const QString defectFile = fileInDirectory(dir, DefectFileName);
         const ProtocolKey &first = keys.first();
         keyText = QStringLiteral("Protokol - %1 OS - %2 Datum - %3 Okruh - %4")
                       .arg(first.cislo, first.os, dateText(first.datum), first.okruh);
-        Database &db = m_session.database(DataAlias);
-        LocalSql sql(m_session, DataAlias);
-        try {
-            Transaction tx(db);
-            // Every protocol of the file is replaced whole: its old defects go first, so that none of
-            // them stays behind beside the new list.
-            for (const ProtocolKey &k : keys)
-                sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ZAVADY.db\""), keyCondition(k)});
-            setGauge(gauge, 2);
-            for (const ProtocolKey &k : keys)
-                sql.execute({QStringLiteral("DELETE FROM \":DevaReru:Protokol.db\""), keyCondition(k)});
-            setGauge(gauge, 3);
-            const int protocols = moveFileToTable(m_session, db, protocolFile, QStringLiteral("Protokol"),
-                                                  BatchMode::AppendUpdate);
-            setGauge(gauge, 4);
-            const int defects =
-                moveFileToTable(m_session, db, defectFile, QStringLiteral("Zavady"), BatchMode::AppendUpdate);
-            setGauge(gauge, 6);
-            tx.commit();
-            m_protocols = protocols;
-            m_defects = defects;
-        } catch (...) {
-            db.notifyChanged(QStringLiteral("Protokol"));
-            db.notifyChanged(QStringLiteral("Zavady"));
-            throw;
-        }
+        // Every protocol of the file is replaced whole.
+        QStringList conditions;
+        for (const ProtocolKey &k : keys)
+            conditions << keyCondition(k);
+        replaceFromTransfer(dir, conditions, BatchMode::AppendUpdate, gauge);
     }
     m_ui.beep();
     m_ui.information(

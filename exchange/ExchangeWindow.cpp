@@ -75,30 +75,41 @@ QPushButton *ExchangeWindow::closeButton(const char *name, QWidget *parent)
     return b;
 }
 
-ExchangeWindow::ImportControls ExchangeWindow::buildImportBody(const QString &heading, const QString &hint)
+ImportWindow::ImportWindow(TDataModule1 &dataModule, Ui &ui, const Settings &settings, const QString &heading,
+                           const QString &hint, QWidget *parent)
+    : ExchangeWindow(dataModule, ui, settings, parent)
 {
-    ImportControls c;
-    c.heading = new QLabel(heading, this);
-    c.heading->setObjectName(QStringLiteral("Label2"));
-    QFont bold = c.heading->font();
+    Label2 = new QLabel(heading, this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    QFont bold = Label2->font();
     bold.setBold(true);
-    c.heading->setFont(bold);
-    c.run = runButton("BitBtn1", QStringLiteral("&Import závad "), hint);
-    c.protocols = new QLabel(QStringLiteral("PROTOKOLE - > PROTOKOL"), this);
-    c.protocols->setObjectName(QStringLiteral("Label3"));
-    c.defects = new QLabel(QStringLiteral("ZAVADYE -> ZAVADY"), this);
-    c.defects->setObjectName(QStringLiteral("Label4"));
-    c.close = closeButton("BitBtn2", this);
-    body()->addWidget(c.heading);
-    body()->addWidget(c.run);
-    body()->addWidget(c.protocols);
-    body()->addWidget(c.defects);
+    Label2->setFont(bold);
+    BitBtn1 = runButton("BitBtn1", QStringLiteral("&Import závad "), hint);
+    Label3 = new QLabel(QStringLiteral("PROTOKOLE - > PROTOKOL"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label4 = new QLabel(QStringLiteral("ZAVADYE -> ZAVADY"), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    BitBtn2 = closeButton("BitBtn2", this);
+    body()->addWidget(Label2);
+    body()->addWidget(BitBtn1);
+    body()->addWidget(Label3);
+    body()->addWidget(Label4);
     body()->addStretch(1);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    bottom->addWidget(c.close);
+    bottom->addWidget(BitBtn2);
     body()->addLayout(bottom);
-    return c;
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+}
+
+ImportWindow::~ImportWindow() = default;
+
+bool ImportWindow::BitBtn1Click()
+{
+    ExchangeOps ops(m_dm);
+    ops.onDirectoryChanged = [this](const QString &dir) { DirectoryEdit1->setText(dir); };
+    QString dir = DirectoryEdit1->text();
+    return runImport(ops, dir, [this](int step) { setGauge(step); });
 }
 
 QPushButton *ExchangeWindow::runButton(const char *name, const QString &caption, const QString &hint)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExchangeOps.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -52,16 +54,6 @@ protected:
     QVBoxLayout *body() const { return m_body; }
     // The button "&Zavřít" (hint "Zavřít formulář") under the given name; it closes the window.
     QPushButton *closeButton(const char *name, QWidget *parent);
-    // The body of both import windows: heading, run button, the two labels of the copies, close button.
-    struct ImportControls
-    {
-        QLabel *heading;
-        QPushButton *run;
-        QLabel *protocols;
-        QLabel *defects;
-        QPushButton *close;
-    };
-    ImportControls buildImportBody(const QString &heading, const QString &hint);
     // A button of a run, with its caption and hint.
     QPushButton *runButton(const char *name, const QString &caption, const QString &hint);
     TDataModule1 &dataModule() const { return m_dm; }
@@ -73,6 +65,29 @@ protected:
 private:
     Settings m_settings;
     QVBoxLayout *m_body = nullptr;
+};
+
+// What both import windows share: the heading, the run button, the labels of the two copies and the
+// close button; which import runs is the subclass's.
+class ImportWindow : public ExchangeWindow
+{
+    Q_OBJECT
+public:
+    ImportWindow(TDataModule1 &dataModule, Ui &ui, const Settings &settings, const QString &heading,
+                 const QString &hint, QWidget *parent = nullptr);
+    ~ImportWindow() override;
+
+    // The import run; false when it was refused or failed.
+    bool BitBtn1Click();
+
+    QLabel *Label2 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+
+protected:
+    virtual bool runImport(ExchangeOps &ops, QString &dir, const ExchangeOps::Gauge &gauge) = 0;
 };
 
 } // namespace lerk

@@ -5,6 +5,7 @@
 #include "DataGrid.h"
 #include "DeletionAnimation.h"
 #include "EngineError.h"
+#include "PendingEdit.h"
 #include "TDataModule1.h"
 #include "Ui.h"
 
@@ -152,17 +153,7 @@ void TMazaniForm::TabControl1Change()
 
 bool TMazaniForm::postCurrent()
 {
-    Table &table = currentTable();
-    if (!table.isEditing())
-        return true;
-    try {
-        table.post();
-        return true;
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    }
-    return false;
+    return postPendingEdit(currentTable(), m_ui);
 }
 
 int TMazaniForm::SpeedButton1Click()

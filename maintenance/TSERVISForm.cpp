@@ -3,6 +3,7 @@
 #include "DataDeletion.h"
 #include "EngineError.h"
 #include "LookupCombo.h"
+#include "PendingEdit.h"
 #include "TDataModule1.h"
 #include "Ui.h"
 
@@ -86,17 +87,7 @@ bool TSERVISForm::storeChoice()
 {
     if (!cxDBLookupComboBox1->commit())
         return false;
-    Table &param = m_dm.ParamTable;
-    if (!param.isEditing())
-        return true;
-    try {
-        param.post();
-        return true;
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    }
-    return false;
+    return postPendingEdit(m_dm.ParamTable, m_ui);
 }
 
 int TSERVISForm::cxButton1Click()
