@@ -7,7 +7,9 @@
 #include "DataGrid.h"
 #include "DataWindowOps.h"
 #include "DateEdit.h"
+#include "DialogSteps.h"
 #include "EngineError.h"
+#include "EntryWindowParts.h"
 #include "GridView.h"
 #include "ProtocolEntryOps.h"
 #include "QtUi.h"
@@ -25,18 +27,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
-#include <type_traits>
 
 namespace lerk {
 
 TZavadyForm *ZavadyForm = nullptr;
 
 namespace {
+
+using EntryWindowParts::closeButton;
+using EntryWindowParts::postGrid;
+using EntryWindowParts::stackGrids;
+using EntryWindowParts::statusLabel;
 
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, QStyle::StandardPixmap icon,
                         const QString &caption = {})
@@ -52,17 +56,6 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, 
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
-}
-
-DBStatusLabel *statusLabel(QWidget *parent, const char *name)
-{
-    auto *l = new DBStatusLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setToolTip(QStringLiteral("Aktuální věta / Počet vět (záznamů)"));
-    l->setMinimumWidth(90);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::StyledPanel);
-    return l;
 }
 
 QLabel *title(QWidget *parent, const char *name, const QString &text)
@@ -157,16 +150,7 @@ TZavadyForm::~TZavadyForm()
 
 template <typename F> auto TZavadyForm::guarded(F &&f) -> decltype(f())
 {
-    try {
-        return f();
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
-    }
-    if constexpr (!std::is_void_v<decltype(f())>)
-        return {};
+    return showingErrors(m_ui, std::forward<F>(f));
 }
 
 void TZavadyForm::buildControls()
@@ -193,13 +177,7 @@ void TZavadyForm::buildControls()
     Label1 = title(Panel1, "Label1", QStringLiteral("Seznam protokolů"));
     SpeedButton15 = toolButton(Panel1, "SpeedButton15", QStringLiteral("Přepočítání počtu závad"),
                                QStyle::SP_BrowserReload, QStringLiteral("Přepočet závad"));
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"), Panel1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
-    // A click leaves the focus where it was: a defect being typed is still the defect grid's on closing.
-    BitBtn1->setFocusPolicy(Qt::TabFocus);
+    BitBtn1 = closeButton(Panel1);
     bar1->addWidget(DBNavigator1);
     bar1->addSpacing(12);
     bar1->addWidget(SpeedButton1);
@@ -269,25 +247,7 @@ void TZavadyForm::buildControls()
     cxGrid2->setTabWrapsToNextRow(true);
     cxGrid1->setFooterVisible(true);
 
-    auto *upper = new QWidget(this);
-    auto *upperLayout = new QVBoxLayout(upper);
-    upperLayout->setContentsMargins(0, 0, 0, 0);
-    upperLayout->setSpacing(0);
-    upperLayout->addWidget(Panel1);
-    upperLayout->addWidget(cxGrid1, 1);
-    auto *lower = new QWidget(this);
-    auto *lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setContentsMargins(0, 0, 0, 0);
-    lowerLayout->setSpacing(0);
-    lowerLayout->addWidget(Panel2);
-    lowerLayout->addWidget(cxGrid2, 1);
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(upper);
-    splitter->addWidget(lower);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    stackGrids(this, Panel1, cxGrid1, Panel2, cxGrid2);
 
     DBNavigator1->setDataSet(&m_dm.ProtokolTable);
     DBStatusLabel1->setDataSet(&m_dm.ProtokolTable);
@@ -458,15 +418,6 @@ void TZavadyForm::FormCreate()
     m_dm.ProtokolTable.first();
     m_dm.ZavadyTable.first();
     Timer1->start();
-}
-
-bool TZavadyForm::postGrid(DataGrid *grid)
-{
-    // A value still in a cell's editor is part of the record the person means to keep.
-    GridView *view = grid->view();
-    if (view->leaveEditor && !view->leaveEditor())
-        return false;
-    return grid->postEdits(false);
 }
 
 bool TZavadyForm::postDefects()
@@ -700,16 +651,7 @@ void TZavadyForm::done(int result)
 {
     if (m_closing && !m_closed)
         return;
-    bool closed = false;
-    try {
-        closed = FormClose();
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
-    }
-    if (!closed) {
+    if (!guarded([this] { return FormClose(); })) {
         m_closing = false;
         return;
     }
