@@ -1,6 +1,5 @@
 #include "TZavadyForm.h"
 
-#include "CatalogueWindow.h"
 #include "Clock.h"
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
@@ -10,6 +9,7 @@
 #include "DialogSteps.h"
 #include "EngineError.h"
 #include "EntryWindowParts.h"
+#include "GridPanel.h"
 #include "GridView.h"
 #include "ProtocolEntryOps.h"
 #include "QtUi.h"
@@ -21,8 +21,6 @@
 
 #include <QApplication>
 #include <QChildEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -576,24 +574,8 @@ bool TZavadyForm::SpeedButton13Click()
 bool TZavadyForm::exportGrid(DataGrid *grid, const QString &name)
 {
     BusyCount busy(m_busy);
-    const QString proposal = DataWindowOps::exportProposal(QDir::currentPath(), name);
-    QString path = m_ui.chooseSaveFile(CatalogueWindow::ExportTitle, proposal, CatalogueWindow::ExportFilter);
-    if (path.isEmpty())
-        return false;
-    const QString chosen = path;
-    path = DataWindowOps::withExtension(path, QStringLiteral("xlsx"));
-    // The dialog asked about the name as typed; a file under the completed name is asked about here.
-    if (path != chosen && QFileInfo::exists(path) &&
-        !m_ui.question(QStringLiteral("Soubor %1 již existuje.\nChcete jej nahradit?")
-                           .arg(QDir::toNativeSeparators(path))))
-        return false;
     // The export shows what the grid shows: a typed row goes in once it is stored.
-    if (!postGrid(grid))
-        return false;
-    if (!grid->exportTo(path, DataGrid::ExportFormat::Xlsx))
-        return false;
-    m_ui.openFile(path);
-    return true;
+    return GridPanel::exportGrid(m_ui, *grid, name, [grid] { return postGrid(grid); });
 }
 
 bool TZavadyForm::SpeedButton2Click()
