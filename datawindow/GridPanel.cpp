@@ -203,23 +203,28 @@ bool GridPanel::print()
 
 bool GridPanel::exportGrid()
 {
-    const QString proposal = DataWindowOps::exportProposal(QDir::currentPath(), m_settings.exportName);
-    QString path = m_ui.chooseSaveFile(ExportTitle, proposal, ExportFilter);
+    return exportGrid(m_ui, *Grid, m_settings.exportName, [this] { return postGrid(); });
+}
+
+bool GridPanel::exportGrid(Ui &ui, DataGrid &grid, const QString &baseName, const std::function<bool()> &post)
+{
+    const QString proposal = DataWindowOps::exportProposal(QDir::currentPath(), baseName);
+    QString path = ui.chooseSaveFile(ExportTitle, proposal, ExportFilter);
     if (path.isEmpty())
         return false;
     const QString chosen = path;
     path = DataWindowOps::withExtension(path, QStringLiteral("xlsx"));
     // The dialog asked about the name as typed; a file under the completed name is asked about here.
     if (path != chosen && QFileInfo::exists(path) &&
-        !m_ui.question(QStringLiteral("Soubor %1 již existuje.\nChcete jej nahradit?")
-                           .arg(QDir::toNativeSeparators(path))))
+        !ui.question(QStringLiteral("Soubor %1 již existuje.\nChcete jej nahradit?")
+                         .arg(QDir::toNativeSeparators(path))))
         return false;
     // The export shows what the grid shows: a typed row goes in once it is stored.
-    if (!postGrid())
+    if (!post())
         return false;
-    if (!Grid->exportTo(path, DataGrid::ExportFormat::Xlsx))
+    if (!grid.exportTo(path, DataGrid::ExportFormat::Xlsx))
         return false;
-    DataWindowOps::openExported(m_ui, path);
+    DataWindowOps::openExported(ui, path);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <type_traits>
 
 class QHBoxLayout;
@@ -78,6 +79,9 @@ public:
     bool print();
     // Export to a workbook chosen in the save dialog, then open it. False when cancelled or failed.
     bool exportGrid();
+    // The same for any grid of a data window, proposing baseName; post stores what the grid holds.
+    static bool exportGrid(Ui &ui, DataGrid &grid, const QString &baseName,
+                           const std::function<bool()> &post);
     void expandAll();
     void collapseAll();
     void focusGrid();

@@ -3,8 +3,9 @@
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
+#include "DialogSteps.h"
 #include "EngineError.h"
-#include "GridView.h"
+#include "EntryWindowParts.h"
 #include "QtUi.h"
 #include "StyleRepository.h"
 #include "TDataModule1.h"
@@ -14,10 +15,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QSplitter>
-#include <QStyle>
-#include <QVBoxLayout>
-#include <type_traits>
 
 namespace lerk {
 
@@ -25,16 +22,10 @@ TOpravaForm *OpravaForm = nullptr;
 
 namespace {
 
-DBStatusLabel *statusLabel(QWidget *parent, const char *name)
-{
-    auto *l = new DBStatusLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setToolTip(QStringLiteral("Aktuální věta / Počet vět (záznamů)"));
-    l->setMinimumWidth(90);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::StyledPanel);
-    return l;
-}
+using EntryWindowParts::closeButton;
+using EntryWindowParts::postGrid;
+using EntryWindowParts::stackGrids;
+using EntryWindowParts::statusLabel;
 
 DBNavigator *navigator(QWidget *parent, const char *name, Ui &ui)
 {
@@ -93,12 +84,7 @@ TOpravaForm::TOpravaForm(TDataModule1 &dataModule, Ui &ui, QWidget *mainWindow)
     bar1->setContentsMargins(4, 4, 4, 4);
     DBNavigator1 = navigator(Panel1, "DBNavigator1", ui);
     DBStatusLabel1 = statusLabel(Panel1, "DBStatusLabel1");
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"), Panel1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
-    BitBtn1->setFocusPolicy(Qt::TabFocus);
+    BitBtn1 = closeButton(Panel1);
     bar1->addWidget(DBNavigator1);
     bar1->addSpacing(12);
     bar1->addWidget(DBStatusLabel1);
@@ -129,25 +115,7 @@ TOpravaForm::TOpravaForm(TDataModule1 &dataModule, Ui &ui, QWidget *mainWindow)
         grid->setTabWrapsToNextRow(true);
     }
 
-    auto *upper = new QWidget(this);
-    auto *upperLayout = new QVBoxLayout(upper);
-    upperLayout->setContentsMargins(0, 0, 0, 0);
-    upperLayout->setSpacing(0);
-    upperLayout->addWidget(Panel1);
-    upperLayout->addWidget(cxGrid2, 1);
-    auto *lower = new QWidget(this);
-    auto *lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setContentsMargins(0, 0, 0, 0);
-    lowerLayout->setSpacing(0);
-    lowerLayout->addWidget(Panel2);
-    lowerLayout->addWidget(cxGrid1, 1);
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(upper);
-    splitter->addWidget(lower);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    stackGrids(this, Panel1, cxGrid2, Panel2, cxGrid1);
 
     DBNavigator1->setDataSet(&m_dm.ProtokolTable);
     DBStatusLabel1->setDataSet(&m_dm.ProtokolTable);
@@ -165,16 +133,7 @@ TOpravaForm::~TOpravaForm() = default;
 
 template <typename F> auto TOpravaForm::guarded(F &&f) -> decltype(f())
 {
-    try {
-        return f();
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
-    }
-    if constexpr (!std::is_void_v<decltype(f())>)
-        return {};
+    return showingErrors(m_ui, std::forward<F>(f));
 }
 
 bool TOpravaForm::highlighted(const QVariant &value)
@@ -213,14 +172,6 @@ void TOpravaForm::FormActivate()
             table->open();
 }
 
-bool TOpravaForm::postGrid(DataGrid *grid)
-{
-    GridView *view = grid->view();
-    if (view->leaveEditor && !view->leaveEditor())
-        return false;
-    return grid->postEdits(false);
-}
-
 bool TOpravaForm::FormClose()
 {
     // Protocols first, then defects; a refused post keeps the window open with the record in editing.
@@ -247,16 +198,7 @@ void TOpravaForm::done(int result)
 {
     if (m_closing)
         return;
-    bool closed = false;
-    try {
-        closed = FormClose();
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
-    }
-    if (!closed)
+    if (!guarded([this] { return FormClose(); }))
         return;
     m_closing = true;
     cxGrid1->setDataSet(nullptr);

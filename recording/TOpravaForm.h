@@ -53,7 +53,6 @@ protected:
 private:
     template <typename F> auto guarded(F &&f) -> decltype(f());
     void setUpColumns();
-    static bool postGrid(DataGrid *grid);
 
     TDataModule1 &m_dm;
     Ui &m_ui;

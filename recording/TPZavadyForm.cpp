@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DataGrid.h"
 #include "DefectListPrint.h"
+#include "DialogSteps.h"
 #include "EngineError.h"
 #include "GridView.h"
 #include "ReportFilters.h"
@@ -65,16 +66,8 @@ TPZavadyForm::TPZavadyForm(TDataModule1 &dataModule, Ui &ui, TTiskFastForm *repo
     SpeedButton1->setToolTip(QStringLiteral("Tisk závad"));
     // Whoever the button printed for before (the window or its toolbar panel), it prints this now.
     disconnect(SpeedButton1, &QToolButton::clicked, nullptr, nullptr);
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] {
-        try {
-            printOverview();
-        } catch (const EngineError &e) {
-            if (!e.isSilent())
-                m_ui.error(e.message());
-        } catch (const std::exception &e) {
-            m_ui.error(QString::fromLocal8Bit(e.what()));
-        }
-    });
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { showingErrors(m_ui, [this] { printOverview(); }); });
     cxGrid1->setGroupByBoxVisible(true);
     cxGrid1->setFooterVisible(true);
 

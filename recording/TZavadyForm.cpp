@@ -1,13 +1,15 @@
 #include "TZavadyForm.h"
 
-#include "CatalogueWindow.h"
 #include "Clock.h"
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
 #include "DataWindowOps.h"
 #include "DateEdit.h"
+#include "DialogSteps.h"
 #include "EngineError.h"
+#include "EntryWindowParts.h"
+#include "GridPanel.h"
 #include "GridView.h"
 #include "ProtocolEntryOps.h"
 #include "QtUi.h"
@@ -19,24 +21,24 @@
 
 #include <QApplication>
 #include <QChildEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
-#include <type_traits>
 
 namespace lerk {
 
 TZavadyForm *ZavadyForm = nullptr;
 
 namespace {
+
+using EntryWindowParts::closeButton;
+using EntryWindowParts::postGrid;
+using EntryWindowParts::stackGrids;
+using EntryWindowParts::statusLabel;
 
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, QStyle::StandardPixmap icon,
                         const QString &caption = {})
@@ -52,17 +54,6 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, 
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
-}
-
-DBStatusLabel *statusLabel(QWidget *parent, const char *name)
-{
-    auto *l = new DBStatusLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setToolTip(QStringLiteral("Aktuální věta / Počet vět (záznamů)"));
-    l->setMinimumWidth(90);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::StyledPanel);
-    return l;
 }
 
 QLabel *title(QWidget *parent, const char *name, const QString &text)
@@ -162,16 +153,7 @@ TZavadyForm::~TZavadyForm()
 
 template <typename F> auto TZavadyForm::guarded(F &&f) -> decltype(f())
 {
-    try {
-        return f();
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
-    }
-    if constexpr (!std::is_void_v<decltype(f())>)
-        return {};
+    return showingErrors(m_ui, std::forward<F>(f));
 }
 
 void TZavadyForm::buildControls()
@@ -198,13 +180,7 @@ void TZavadyForm::buildControls()
     Label1 = title(Panel1, "Label1", QStringLiteral("Seznam protokolů"));
     SpeedButton15 = toolButton(Panel1, "SpeedButton15", QStringLiteral("Přepočítání počtu závad"),
                                QStyle::SP_BrowserReload, QStringLiteral("Přepočet závad"));
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"), Panel1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
-    // A click leaves the focus where it was: a defect being typed is still the defect grid's on closing.
-    BitBtn1->setFocusPolicy(Qt::TabFocus);
+    BitBtn1 = closeButton(Panel1);
     bar1->addWidget(DBNavigator1);
     bar1->addSpacing(12);
     bar1->addWidget(SpeedButton1);
@@ -274,25 +250,7 @@ void TZavadyForm::buildControls()
     cxGrid2->setTabWrapsToNextRow(true);
     cxGrid1->setFooterVisible(true);
 
-    auto *upper = new QWidget(this);
-    auto *upperLayout = new QVBoxLayout(upper);
-    upperLayout->setContentsMargins(0, 0, 0, 0);
-    upperLayout->setSpacing(0);
-    upperLayout->addWidget(Panel1);
-    upperLayout->addWidget(cxGrid1, 1);
-    auto *lower = new QWidget(this);
-    auto *lowerLayout = new QVBoxLayout(lower);
-    lowerLayout->setContentsMargins(0, 0, 0, 0);
-    lowerLayout->setSpacing(0);
-    lowerLayout->addWidget(Panel2);
-    lowerLayout->addWidget(cxGrid2, 1);
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(upper);
-    splitter->addWidget(lower);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    stackGrids(this, Panel1, cxGrid1, Panel2, cxGrid2);
 
     DBNavigator1->setDataSet(&m_dm.ProtokolTable);
     DBStatusLabel1->setDataSet(&m_dm.ProtokolTable);
@@ -465,15 +423,6 @@ void TZavadyForm::FormCreate()
     Timer1->start();
 }
 
-bool TZavadyForm::postGrid(DataGrid *grid)
-{
-    // A value still in a cell's editor is part of the record the person means to keep.
-    GridView *view = grid->view();
-    if (view->leaveEditor && !view->leaveEditor())
-        return false;
-    return grid->postEdits(false);
-}
-
 bool TZavadyForm::postDefects()
 {
     if (!m_dm.ZavadyTable.isActive())
@@ -630,24 +579,8 @@ bool TZavadyForm::SpeedButton13Click()
 bool TZavadyForm::exportGrid(DataGrid *grid, const QString &name)
 {
     BusyCount busy(m_busy);
-    const QString proposal = DataWindowOps::exportProposal(QDir::currentPath(), name);
-    QString path = m_ui.chooseSaveFile(CatalogueWindow::ExportTitle, proposal, CatalogueWindow::ExportFilter);
-    if (path.isEmpty())
-        return false;
-    const QString chosen = path;
-    path = DataWindowOps::withExtension(path, QStringLiteral("xlsx"));
-    // The dialog asked about the name as typed; a file under the completed name is asked about here.
-    if (path != chosen && QFileInfo::exists(path) &&
-        !m_ui.question(QStringLiteral("Soubor %1 již existuje.\nChcete jej nahradit?")
-                           .arg(QDir::toNativeSeparators(path))))
-        return false;
     // The export shows what the grid shows: a typed row goes in once it is stored.
-    if (!postGrid(grid))
-        return false;
-    if (!grid->exportTo(path, DataGrid::ExportFormat::Xlsx))
-        return false;
-    m_ui.openFile(path);
-    return true;
+    return GridPanel::exportGrid(m_ui, *grid, name, [grid] { return postGrid(grid); });
 }
 
 bool TZavadyForm::SpeedButton2Click()
@@ -705,16 +638,7 @@ void TZavadyForm::done(int result)
 {
     if (m_closing && !m_closed)
         return;
-    bool closed = false;
-    try {
-        closed = FormClose();
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
-    }
-    if (!closed) {
+    if (!guarded([this] { return FormClose(); })) {
         m_closing = false;
         return;
     }

@@ -96,7 +96,6 @@ private:
     void installKeyChecks();
     void removeKeyChecks();
     // Commits the open cell and posts the grid's record; false when refused (the person was told).
-    static bool postGrid(DataGrid *grid);
     bool postDefects();
     bool postProtocols();
     bool printProtocol(int report);

@@ -28,7 +28,7 @@ struct QueryReset
 
 } // namespace
 
-void writeReportTitles(TDataModule1 &dm, const QString &tisk, const QString &nazev)
+Table &editParamRecord(TDataModule1 &dm)
 {
     Table &param = dm.ParamTable;
     if (!param.isActive())
@@ -40,6 +40,12 @@ void writeReportTitles(TDataModule1 &dm, const QString &tisk, const QString &naz
         else
             param.edit();
     }
+    return param;
+}
+
+void writeReportTitles(TDataModule1 &dm, const QString &tisk, const QString &nazev)
+{
+    Table &param = editParamRecord(dm);
     param.fieldByName(QStringLiteral("Tisk")).setAsString(tisk);
     param.fieldByName(QStringLiteral("Nazev")).setAsString(nazev);
     param.post();

@@ -5,6 +5,7 @@
 namespace lerk {
 
 class FilterExpr;
+class Table;
 class TDataModule1;
 class TTiskFastForm;
 
@@ -14,6 +15,10 @@ class TTiskFastForm;
 // throws (a filter naming an unknown field, PARAM that cannot be written) before anything is shown.
 void printDefectList(TDataModule1 &dm, TTiskFastForm *reports, const FilterExpr &filter, const QString &tisk,
                      const QString &nazev);
+
+// Opens PARAM and puts the workstation's row (the first; one is added when there is none) in editing,
+// unless it already is; the caller sets its fields and posts.
+Table &editParamRecord(TDataModule1 &dm);
 
 // Writes the two title lines into the current PARAM row (the first row; one is added when there is
 // none) and stores it.

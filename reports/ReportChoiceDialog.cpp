@@ -1,6 +1,6 @@
 #include "ReportChoiceDialog.h"
 
-#include "EngineError.h"
+#include "DialogSteps.h"
 #include "TDataModule1.h"
 #include "THlavniForm.h"
 #include "Ui.h"
@@ -72,15 +72,7 @@ void ReportChoiceDialog::setChooser(QWidget *chooser)
 
 bool ReportChoiceDialog::guarded(const std::function<bool()> &step)
 {
-    try {
-        return step();
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    return showingErrors(m_ui, step);
 }
 
 void ReportChoiceDialog::FormActivate()

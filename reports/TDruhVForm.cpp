@@ -3,7 +3,7 @@
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
-#include "EngineError.h"
+#include "DialogSteps.h"
 #include "GridView.h"
 #include "QtUi.h"
 #include "ReportFilters.h"
@@ -36,10 +36,7 @@ TDruhVForm::TDruhVForm(TDataModule1 &dataModule, Ui &ui, QWidget *parent)
 
     DBStatusLabel1 = new DBStatusLabel(Panel1);
     DBStatusLabel1->setObjectName(QStringLiteral("DBStatusLabel1"));
-    DBStatusLabel1->setToolTip(QStringLiteral("Aktuální věta / Počet vět (záznamů)"));
     DBStatusLabel1->setMinimumWidth(90);
-    DBStatusLabel1->setAlignment(Qt::AlignCenter);
-    DBStatusLabel1->setFrameShape(QFrame::StyledPanel);
     bar->addWidget(DBStatusLabel1);
 
     DBNavigator1 = new DBNavigator(Panel1);
@@ -114,7 +111,7 @@ bool TDruhVForm::FormClose()
     DataSet *ds = m_dm.CDruhSource.dataSet();
     if (!ds)
         return true;
-    try {
+    return showingErrors(m_ui, [this, ds] {
         if (!ds->isActive())
             ds->open();
         if (ds->isEditing()) {
@@ -128,13 +125,7 @@ bool TDruhVForm::FormClose()
         if (auto *table = qobject_cast<Table *>(ds))
             table->flushBuffers();
         return buildCondition();
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    });
 }
 
 bool TDruhVForm::buildCondition()
@@ -163,25 +154,14 @@ void TDruhVForm::done(int result)
 
 bool TDruhVForm::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate) {
-        try {
-            FormActivate();
-        } catch (const EngineError &e) {
-            if (!e.isSilent())
-                m_ui.error(e.message());
-        }
-    }
+    if (event->type() == QEvent::WindowActivate)
+        showingErrors(m_ui, [this] { FormActivate(); });
     return QDialog::event(event);
 }
 
 void TDruhVForm::showEvent(QShowEvent *event)
 {
-    try {
-        FormActivate();
-    } catch (const EngineError &e) {
-        if (!e.isSilent())
-            m_ui.error(e.message());
-    }
+    showingErrors(m_ui, [this] { FormActivate(); });
     QDialog::showEvent(event);
 }
 

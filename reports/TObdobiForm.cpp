@@ -1,6 +1,7 @@
 #include "TObdobiForm.h"
 
 #include "DateEdit.h"
+#include "DefectListPrint.h"
 #include "EngineError.h"
 #include "ReportFilters.h"
 #include "Session.h"
@@ -83,16 +84,7 @@ bool TObdobiForm::FormClose()
     const QDate from = DatumOd->date();
     const QDate to = DatumDo->date();
     try {
-        Table &param = m_dm.ParamTable;
-        if (!param.isActive())
-            param.open();
-        if (!param.isEditing()) {
-            param.first();
-            if (param.isEmpty())
-                param.append();
-            else
-                param.edit();
-        }
+        Table &param = editParamRecord(m_dm);
         param.fieldByName(From).setValue(from);
         param.fieldByName(To).setValue(to);
         param.post();

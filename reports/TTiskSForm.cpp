@@ -78,14 +78,7 @@ void TTiskSForm::commitChooser()
     const QString chosenRoad = cxDBLookupComboBox1->currentText();
     if (!param.isEmpty() && param.fieldByName(Road).asString() == chosenRoad)
         return;
-    if (!param.isEditing()) {
-        param.first();
-        if (param.isEmpty())
-            param.append();
-        else
-            param.edit();
-    }
-    param.fieldByName(Road).setAsString(chosenRoad);
+    editParamRecord(m_dm).fieldByName(Road).setAsString(chosenRoad);
 }
 
 bool TTiskSForm::BitBtn2Click()

@@ -5,6 +5,7 @@
 // windows run by a script per window, and the defects asked of the database by SQL the test writes.
 
 #include "DataGenerator.h"
+#include "DefectQueries.h"
 #include "ReportDocument.h"
 #include "ReportExport.h"
 #include "ReportPreviewer.h"
@@ -117,13 +118,7 @@ public:
     // IN of the defects that pass the condition, ascending.
     QList<qlonglong> defectsWhere(const QString &where, const QVariantList &binds = {})
     {
-        QSqlQuery q = db().exec(QStringLiteral("SELECT \"IN\" FROM Zavady WHERE ") + where +
-                                    QStringLiteral(" ORDER BY \"IN\""),
-                                binds);
-        QList<qlonglong> out;
-        while (q.next())
-            out << q.value(0).toLongLong();
-        return out;
+        return test::defectsWhere(db(), where, binds);
     }
 
     // The PARAM row's text of a field, as stored.

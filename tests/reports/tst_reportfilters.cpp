@@ -3,6 +3,7 @@
 // and the print leaving the query as it found it.
 
 #include "DefectListPrint.h"
+#include "DefectQueries.h"
 #include "ReportFilters.h"
 #include "ReportFixture.h"
 
@@ -33,13 +34,7 @@ class tst_ReportFilters : public QObject, public ReportFixture
 
     QList<qlonglong> where(const QString &condition, const QVariantList &binds = {})
     {
-        QSqlQuery q = db().exec(QStringLiteral("SELECT \"IN\" FROM Zavady WHERE ") + condition +
-                                    QStringLiteral(" ORDER BY \"IN\""),
-                                binds);
-        QList<qlonglong> out;
-        while (q.next())
-            out << q.value(0).toLongLong();
-        return out;
+        return defectsWhere(db(), condition, binds);
     }
 
 private slots:

@@ -1,0 +1,65 @@
+#include "EntryWindowParts.h"
+
+#include "DBStatusLabel.h"
+#include "DataGrid.h"
+#include "GridView.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace lerk::EntryWindowParts {
+
+DBStatusLabel *statusLabel(QWidget *parent, const char *name)
+{
+    auto *l = new DBStatusLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setMinimumWidth(90);
+    return l;
+}
+
+QPushButton *closeButton(QWidget *parent)
+{
+    auto *b = new QPushButton(QStringLiteral("&Zavřít"), parent);
+    b->setObjectName(QStringLiteral("BitBtn1"));
+    b->setToolTip(QStringLiteral("Zavřít formulář"));
+    b->setIcon(parent->style()->standardIcon(QStyle::SP_DialogCloseButton));
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+void stackGrids(QDialog *window, QWidget *upperBar, DataGrid *upperGrid, QWidget *lowerBar,
+                DataGrid *lowerGrid)
+{
+    auto half = [window](QWidget *bar, DataGrid *grid) {
+        auto *w = new QWidget(window);
+        auto *layout = new QVBoxLayout(w);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(bar);
+        layout->addWidget(grid, 1);
+        return w;
+    };
+    QWidget *upper = half(upperBar, upperGrid);
+    QWidget *lower = half(lowerBar, lowerGrid);
+    auto *splitter = new QSplitter(Qt::Vertical, window);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(upper);
+    splitter->addWidget(lower);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+}
+
+bool postGrid(DataGrid *grid)
+{
+    GridView *view = grid->view();
+    if (view->leaveEditor && !view->leaveEditor())
+        return false;
+    return grid->postEdits(false);
+}
+
+} // namespace lerk::EntryWindowParts
