@@ -81,7 +81,8 @@ TArchivaceObnovaForm::TArchivaceObnovaForm(TDataModule1 &dm, Ui &ui, QWidget *ma
 
     auto *grid = new QGridLayout;
     auto *archiveLabel = new QLabel(QStringLiteral("Archivovat do:"), this);
-    Edit1 = new QLineEdit(QStringLiteral("C:\\LERK.zip"), this);
+    // The drive of the other platform means nothing here: the home directory stands where "C:\" stood.
+    Edit1 = new QLineEdit(QDir::home().filePath(QStringLiteral("LERK.zip")), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     archiveLabel->setBuddy(Edit1);
     BitBtn1 = chooser(this, "BitBtn1", QStringLiteral("Výběr cesty a názvu souboru pro archivaci"));
@@ -93,7 +94,7 @@ TArchivaceObnovaForm::TArchivaceObnovaForm(TDataModule1 &dm, Ui &ui, QWidget *ma
     grid->addWidget(btnCompress, 0, 3);
 
     auto *restoreLabel = new QLabel(QStringLiteral("Obnovit z:"), this);
-    Edit3 = new QLineEdit(QStringLiteral("c:\\LERK.zip"), this);
+    Edit3 = new QLineEdit(QDir::home().filePath(QStringLiteral("LERK.zip")), this);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setToolTip(QStringLiteral("Cesta a název souboru pro obnovu dat"));
     restoreLabel->setBuddy(Edit3);

@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Archivace a obnova dat - adresář data"));
         QCOMPARE(window->Label2->text(), QStringLiteral(" z/do ") + dataDir());
         QCOMPARE(window->Edit1->text(), homePath(QStringLiteral("zaloha-lerk-5-3-2024.ZIP")));
-        QCOMPARE(window->Edit3->text(), QStringLiteral("c:\\LERK.zip"));
+        QCOMPARE(window->Edit3->text(), homePath(QStringLiteral("LERK.zip")));
         QVERIFY(window->btnExtract->isEnabled());
     }
 
