@@ -7,16 +7,14 @@
 #include "CatalogueCommands.h"
 #include "DataGenerator.h"
 #include "DataGrid.h"
-#include "Database.h"
-#include "GeneratedRegister.h"
-#include "OverviewCommands.h"
-#include "InspectionSchedule.h"
-#include "RoadDesignations.h"
 #include "DataSetModel.h"
 #include "Database.h"
+#include "DistrictSchedule.h"
 #include "GeneratedRegister.h"
+#include "OverviewCommands.h"
 #include "ProtocolEntryOps.h"
 #include "RecordingCommands.h"
+#include "RoadDesignations.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
 #include "ServicePassword.h"
@@ -25,8 +23,8 @@
 #include "THlavniForm.h"
 #include "TOkruhForm.h"
 #include "TPassForm.h"
-#include "UserCommands.h"
 #include "TZavadyForm.h"
+#include "UserCommands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -192,7 +190,7 @@ int benchDistrictAndRoadWindows(THlavniForm &main, ScriptedUi &ui, bench::Report
             districts.first();
             scheduleTime = bench::seconds([&] {
                                for (int i = 0; i < 10; ++i)
-                                   InspectionSchedule::print(
+                                   DistrictSchedule::print(
                                        dm, ui, [] { return true; }, [] {});
                            }) /
                            10;

@@ -2,7 +2,7 @@
 
 #include "CatalogueParts.h"
 #include "DataGrid.h"
-#include "InspectionSchedule.h"
+#include "DistrictSchedule.h"
 #include "TDataModule1.h"
 #include "TTiskFastForm.h"
 
@@ -140,7 +140,7 @@ bool TOkruhForm::FormClose()
 
 bool TOkruhForm::SpeedButton5Click()
 {
-    return InspectionSchedule::print(
+    return DistrictSchedule::print(
         m_dm, ui(), [this] { return panel()->postGrid(); },
         [this] {
             if (reports())

@@ -2,7 +2,7 @@
 // schedule, writing them for the report (per workstation), and the recomputation of every stored road
 // designation.
 
-#include "InspectionSchedule.h"
+#include "DistrictSchedule.h"
 #include "RoadDesignations.h"
 #include "data/DataFixture.h"
 
@@ -101,8 +101,8 @@ private slots:
         QTest::addColumn<QVariant>("interval");
         QTest::addColumn<Weeks>("weeks");
         QTest::addColumn<QString>("refusal");
-        const QString noInterval = InspectionSchedule::NoInterval;
-        const QString noFirst = InspectionSchedule::NoFirstWeek;
+        const QString noInterval = DistrictSchedule::NoInterval;
+        const QString noFirst = DistrictSchedule::NoFirstWeek;
         QTest::newRow("2 and 4") << QVariant(2.0) << QVariant(4.0) << range(2, 4, 53) << "";
         QTest::newRow("1 and 13") << QVariant(1.0) << QVariant(13.0) << Weeks{1, 14, 27, 40} << "";
         QTest::newRow("60 and 4: the first week alone") << QVariant(60.0) << QVariant(4.0) << Weeks{60} << "";
@@ -136,7 +136,7 @@ private slots:
         QFETCH(QVariant, interval);
         QFETCH(Weeks, weeks);
         QFETCH(QString, refusal);
-        const InspectionSchedule::Plan p = InspectionSchedule::plan(first, interval);
+        const DistrictSchedule::Plan p = DistrictSchedule::plan(first, interval);
         QCOMPARE(p.weeks, weeks);
         QCOMPARE(p.refusal, refusal);
     }
@@ -151,7 +151,7 @@ private slots:
         QStringList seen;
         DataSet *sectionsMaster = nullptr;
         int reports = 0;
-        const bool ran = InspectionSchedule::print(
+        const bool ran = DistrictSchedule::print(
             *f.dm, f.ui, [] { return true; },
             [&] {
                 ++reports;
@@ -177,11 +177,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("after");
         const QStringList earlier = weekRows(QStringLiteral("0199"), {7, 9});
-        QTest::newRow("interval 0: emptied") << "0103" << InspectionSchedule::NoInterval << QStringList();
-        QTest::newRow("interval a half: emptied")
-            << "0105" << InspectionSchedule::NoInterval << QStringList();
+        QTest::newRow("interval 0: emptied") << "0103" << DistrictSchedule::NoInterval << QStringList();
+        QTest::newRow("interval a half: emptied") << "0105" << DistrictSchedule::NoInterval << QStringList();
         QTest::newRow("first week empty: left as it was")
-            << "0104" << InspectionSchedule::NoFirstWeek << earlier;
+            << "0104" << DistrictSchedule::NoFirstWeek << earlier;
     }
 
     void refusals()
@@ -192,7 +191,7 @@ private slots:
         setUpDistricts();
         goTo(okruh);
         int reports = 0;
-        QVERIFY(!InspectionSchedule::print(
+        QVERIFY(!DistrictSchedule::print(
             *f.dm, f.ui, [] { return true; }, [&] { ++reports; }));
         QCOMPARE(reports, 0);
         QCOMPARE(f.ui.texts(), QStringList{message});
@@ -210,7 +209,7 @@ private slots:
         okruh.fieldByName(QStringLiteral("PRICTI")).setValue(26.0);
         int posts = 0;
         int reports = 0;
-        QVERIFY(!InspectionSchedule::print(
+        QVERIFY(!DistrictSchedule::print(
             *f.dm, f.ui,
             [&] {
                 ++posts;
@@ -221,7 +220,7 @@ private slots:
         QCOMPARE(reports, 0);
         QCOMPARE(rows(f.localDb()), weekRows(QStringLiteral("0199"), {7, 9}));
 
-        QVERIFY(InspectionSchedule::print(
+        QVERIFY(DistrictSchedule::print(
             *f.dm, f.ui,
             [&] {
                 ++posts;
@@ -256,10 +255,10 @@ private slots:
         goTo(QStringLiteral("0102"));
         QStringList firstSeen;
         QStringList otherSeen;
-        QVERIFY(InspectionSchedule::print(
+        QVERIFY(DistrictSchedule::print(
             *f.dm, f.ui, [] { return true; },
             [&] {
-                QVERIFY(InspectionSchedule::print(
+                QVERIFY(DistrictSchedule::print(
                     otherDm, otherUi, [] { return true; },
                     [&] { otherSeen = linkedRows(otherDm.TydenTable); }));
                 f.dm->TydenTable.refresh();
@@ -279,7 +278,7 @@ private slots:
         f.dm->OpenTables();
         goTo(QStringLiteral("0101"));
         int reports = 0;
-        QVERIFY(InspectionSchedule::print(
+        QVERIFY(DistrictSchedule::print(
             *f.dm, f.ui, [] { return true; }, [&] { ++reports; }));
         QCOMPARE(reports, 1);
         QCOMPARE(rows(f.localDb()), weekRows(QStringLiteral("0101"), range(2, 4, 53)));

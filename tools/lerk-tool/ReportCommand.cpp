@@ -1,7 +1,7 @@
 #include "ReportCommand.h"
 
+#include "DistrictSchedule.h"
 #include "EngineError.h"
-#include "InspectionSchedule.h"
 #include "ReportDocument.h"
 #include "ReportExport.h"
 #include "ReportPreviewer.h"
@@ -71,9 +71,9 @@ void prepareDistrict(TDataModule1 &dm, const QString &code, bool schedule)
     dm.SilniceTable.setMasterSource(&okruh, QStringLiteral("Okruh"));
     if (!schedule)
         return;
-    const InspectionSchedule::Plan plan =
-        InspectionSchedule::plan(okruh.fieldByName(QStringLiteral("POCTYDEN")).value(),
-                                 okruh.fieldByName(QStringLiteral("PRICTI")).value());
+    const DistrictSchedule::Plan plan =
+        DistrictSchedule::plan(okruh.fieldByName(QStringLiteral("POCTYDEN")).value(),
+                               okruh.fieldByName(QStringLiteral("PRICTI")).value());
     if (!plan.refusal.isEmpty())
         throw EngineError(ErrorCode::General, plan.refusal);
     Table &tyden = dm.TydenTable;

@@ -1,4 +1,4 @@
-#include "InspectionSchedule.h"
+#include "DistrictSchedule.h"
 
 #include "Database.h"
 #include "TDataModule1.h"
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace lerk::InspectionSchedule {
+namespace lerk::DistrictSchedule {
 
 namespace {
 
@@ -116,4 +116,4 @@ bool print(TDataModule1 &dm, Ui &ui, const std::function<bool()> &postDistrict,
     return true;
 }
 
-} // namespace lerk::InspectionSchedule
+} // namespace lerk::DistrictSchedule

@@ -11,9 +11,9 @@ namespace lerk {
 class TDataModule1;
 class Ui;
 
-// The weekly inspection schedule of a district: the weeks of the year in which it is to be inspected,
-// from the week of the first inspection (POCTYDEN) and the interval in weeks (PRICTI).
-namespace InspectionSchedule {
+// The weekly round of a district: the weeks of the year in which the road keeper goes over its roads,
+// from the week of the first round (POCTYDEN) and the interval in weeks (PRICTI).
+namespace DistrictSchedule {
 
 const QString NoInterval = QStringLiteral("Nejprve zadejte Přičti !!!");
 const QString NoFirstWeek = QStringLiteral("Nejprve zadejte Poč.týden - týden první prohlídky !!!");
@@ -38,5 +38,5 @@ Plan plan(const QVariant &firstWeek, const QVariant &interval);
 bool print(TDataModule1 &dm, Ui &ui, const std::function<bool()> &postDistrict,
            const std::function<void()> &runReport);
 
-} // namespace InspectionSchedule
+} // namespace DistrictSchedule
 } // namespace lerk
