@@ -159,22 +159,6 @@ Collation KeyedRowSource::collationOf(const QString &column) const
 std::vector<qint64> KeyedRowSource::loadIds(const RowConditions &c)
 {
     const SqlFragment where = conditionsSql(m_def.where, c, true);
-    // A filter over a table picks rows from all over its order: scanning the table and sorting what
-    // passes beats walking the order's index and fetching every row it names to test it. A range (a
-    // master link) is the index's own business, and without any condition the index alone answers.
-    const bool scan =
-        c.range.isEmpty() && (!c.filter.isEmpty() || !c.view.isEmpty() || !m_def.where.isEmpty());
-    QStringList order;
-    for (const auto &[field, desc] : std::as_const(m_def.order)) {
-        QString term = quoteIdentifier(field);
-        if (scan)
-            term = m_def.database->backend().withoutIndex(term);
-        term += m_def.database->backend().collationClause(Collation::Binary, m_def.caseInsensitiveOrder);
-        if (desc)
-            term += QStringLiteral(" DESC");
-        order << term;
-    }
-    order << quoteIdentifier(m_def.rowIdColumn);
     // With a view the rows come with its keys, still in the table's own order; see sortByView.
     QStringList columns{quoteIdentifier(m_def.rowIdColumn)};
     QList<FieldType> types{FieldType::Integer};
@@ -190,24 +174,57 @@ std::vector<qint64> KeyedRowSource::loadIds(const RowConditions &c)
         types << column->type;
         viewTerms << OrderTerm{-1, column->type, k.descending, collationOf(column->name), false};
     }
+    const QString sql = idsStatement(columns, where, c);
     std::vector<qint64> ids;
-    ViewKeys keys(int(c.viewOrder.size()));
-    const FieldType firstKeyType = types.value(1, FieldType::Integer);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-                            .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(m_def.table),
-                                 whereClause(where), order.join(QStringLiteral(", ")));
     if (c.viewOrder.isEmpty()) {
         // Ids alone are read as the integers they are stored as, without a typed value per row.
         m_def.database->forEachRawRow(sql, where.binds,
                                       [&](const SqlBackend::RawRow &row) { ids.push_back(row.integer(0)); });
         return ids;
     }
+    ViewKeys keys(int(c.viewOrder.size()));
+    const FieldType firstKeyType = types.value(1, FieldType::Integer);
     m_def.database->forEachRow(sql, where.binds, types, [&](QVariant *v) {
         ids.push_back(v[0].toLongLong());
         keys.add(v + 1, firstKeyType);
     });
     sortByView(ids, keys, viewTerms);
     return ids;
+}
+
+QString KeyedRowSource::idsStatement(const QStringList &columns, const SqlFragment &where,
+                                     const RowConditions &c) const
+{
+    auto statement = [&](bool scan) {
+        QStringList order;
+        for (const auto &[field, desc] : std::as_const(m_def.order)) {
+            QString term = quoteIdentifier(field);
+            if (scan)
+                term = m_def.database->backend().withoutIndex(term);
+            term += m_def.database->backend().collationClause(Collation::Binary, m_def.caseInsensitiveOrder);
+            if (desc)
+                term += QStringLiteral(" DESC");
+            order << term;
+        }
+        order << quoteIdentifier(m_def.rowIdColumn);
+        return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+            .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(m_def.table), whereClause(where),
+                 order.join(QStringLiteral(", ")));
+    };
+    // A filter over a table picks rows from all over its order: scanning the table and sorting what
+    // passes beats walking the order's index and fetching every row it names to test it. A range (a
+    // master link) is the index's own business, and without any condition the index alone answers. So
+    // does an index that the condition narrows and that holds the order after it (the removed defects
+    // in protocol order): it reads only the rows that pass, already sorted.
+    const bool filtered =
+        c.range.isEmpty() && (!c.filter.isEmpty() || !c.view.isEmpty() || !m_def.where.isEmpty());
+    const QString byIndex = statement(false);
+    if (!filtered)
+        return byIndex;
+    QSqlDatabase db = m_def.database->connection();
+    if (m_def.database->backend().narrowedIndexGivesOrder(db, byIndex, where.binds))
+        return byIndex;
+    return statement(true);
 }
 
 std::vector<Row> KeyedRowSource::fetch(const qint64 *ids, int n)

@@ -44,6 +44,9 @@ public:
     Collation collationOf(const QString &column) const;
 
 private:
+    // The statement reading the ids (and the view's keys) of the rows that pass, in the table's order.
+    QString idsStatement(const QStringList &columns, const SqlFragment &where, const RowConditions &c) const;
+
     Definition m_def;
     QList<ColumnInfo> m_tableColumns;
     StatementCache m_statements;

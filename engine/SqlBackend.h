@@ -89,6 +89,13 @@ public:
     // A column term that the planner should not answer through an index (when every row is read anyway,
     // a scan and a sort beat walking an index and fetching each row by it).
     virtual QString withoutIndex(const QString &columnSql) const { return columnSql; }
+    // Whether the planner answers this statement by walking an index that the condition narrows, in the
+    // statement's order: then that walk reads only the rows that pass, already ordered, and beats the
+    // scan and sort that withoutIndex asks for.
+    virtual bool narrowedIndexGivesOrder(QSqlDatabase &, const QString &, const QVariantList &)
+    {
+        return false;
+    }
 
     // Scratch tables: private to the connection, gone when it closes. They hold rows in stored form
     // so that a file or another connection's table can take part in one statement.

@@ -878,6 +878,22 @@ void SqliteBackend::readRawRows(QSqlDatabase &db, const QString &sql, const QVar
         throw fail(rc);
 }
 
+bool SqliteBackend::narrowedIndexGivesOrder(QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    // The plan's lines name each table's access ("SEARCH t USING [COVERING] INDEX i (col=?)") and a sort
+    // the order still needs ("USE TEMP B-TREE FOR ORDER BY").
+    bool searchesIndex = false;
+    bool sorts = false;
+    readRawRows(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, binds, [&](const RawRow &row) {
+        const QByteArrayView detail = row.text(3);
+        if (detail.startsWith("SEARCH ") && detail.contains(" INDEX ") && detail.contains("="))
+            searchesIndex = true;
+        if (detail.contains("TEMP B-TREE"))
+            sorts = true;
+    });
+    return searchesIndex && !sorts;
+}
+
 void SqliteBackend::releaseConnection(QSqlDatabase &)
 {
     for (sqlite3_stmt *st : std::as_const(m_statements))

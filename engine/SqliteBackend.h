@@ -45,6 +45,7 @@ public:
                      const std::function<void(const RawRow &row)> &sink) override;
     void releaseConnection(QSqlDatabase &db) override;
     QString withoutIndex(const QString &columnSql) const override { return QLatin1Char('+') + columnSql; }
+    bool narrowedIndexGivesOrder(QSqlDatabase &db, const QString &sql, const QVariantList &binds) override;
     QString scratchTable(const QString &name) const override;
     QString createScratchTableStatement(const QString &name, const TableDef &def) const override;
     QStringList scratchTables(QSqlDatabase &db, const QString &prefix) const override;

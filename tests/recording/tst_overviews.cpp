@@ -13,6 +13,7 @@
 
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QtTest>
 
@@ -128,9 +129,17 @@ private slots:
                                          "Mesic", "Rok"}));
             for (const char *key : {"CISLO", "OS", "DATUM", "OKRUH"})
                 QVERIFY2(g->column(g->columnOf(QString::fromLatin1(key))).readOnly, key);
-            // Every shown row belongs to the variant and the user's centre.
+            // Every shown row belongs to the variant and the user's centre, in protocol order (the
+            // removed defects come through their own index; they must keep the table's order).
+            const QStringList shownFields{"CISLO", "OS", "OKRUH", "PORADI", "DRUH", "ZAVADA", "USEK"};
+            QSqlQuery inOrder = f.db().exec(
+                QStringLiteral("SELECT %1 FROM Zavady WHERE %2%3 ORDER BY CISLO, OS, DATUM, OKRUH, \"IN\"")
+                    .arg(shownFields.join(QLatin1Char(',')), modeSql(mode), userSql(userFilter)));
             for (int r = 0; r < std::min(expected, 30); ++r) {
                 defects.goToRow(r);
+                QVERIFY(inOrder.next());
+                for (int k = 0; k < shownFields.size(); ++k)
+                    QCOMPARE(defects.fieldByName(shownFields[k]).asString(), inOrder.value(k).toString());
                 if (mode != QLatin1String("3"))
                     QCOMPARE(defects.fieldByName(QStringLiteral("ODSTRANENO")).asBoolean(),
                              mode == QLatin1String("1"));
