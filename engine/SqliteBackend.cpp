@@ -881,14 +881,15 @@ void SqliteBackend::readRawRows(QSqlDatabase &db, const QString &sql, const QVar
 bool SqliteBackend::narrowedIndexGivesOrder(QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
     // The plan's lines name each table's access ("SEARCH t USING [COVERING] INDEX i (col=?)") and a sort
-    // the order still needs ("USE TEMP B-TREE FOR ORDER BY").
+    // the order still needs ("USE TEMP B-TREE FOR ORDER BY", or "... FOR RIGHT PART OF ORDER BY").
     bool searchesIndex = false;
     bool sorts = false;
     readRawRows(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, binds, [&](const RawRow &row) {
         const QByteArrayView detail = row.text(3);
         if (detail.startsWith("SEARCH ") && detail.contains(" INDEX ") && detail.contains("="))
             searchesIndex = true;
-        if (detail.contains("TEMP B-TREE"))
+        // A sort of the right part only orders the short runs that the index leaves equal.
+        if (detail.contains("TEMP B-TREE") && !detail.contains("RIGHT PART") && !detail.contains("LAST TERM"))
             sorts = true;
     });
     return searchesIndex && !sorts;
