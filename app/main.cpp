@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
@@ -99,7 +100,12 @@ void runUserWindows(THlavniForm &main)
 void save(QWidget &w, const QString &dir, const char *name)
 {
     QApplication::processEvents();
-    w.grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
+    // One window class serves several commands (the three defect overviews): later pictures get a number.
+    const QString base = QString::fromLatin1(name).chopped(4);
+    QString path = QDir(dir).filePath(QString::fromLatin1(name));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(base).arg(n));
+    w.grab().save(path);
 }
 
 } // namespace
@@ -193,6 +199,8 @@ int main(int argc, char *argv[])
                 main.runCommand(QStringLiteral("Mazndatovchsoubor1"));
                 main.runCommand(QStringLiteral("Zpiszvaddoprotokolu1"));
                 main.runCommand(QStringLiteral("Opravadatprotokolu1"));
+                for (const char *overview : {"ZvadyOdstrann1", "ZvadyNeodstrann1", "ZvadyCelkem1"})
+                    main.runCommand(QString::fromLatin1(overview));
                 TOAplikaciForm about(&main);
                 about.show();
                 save(about, shots, "about.png");
