@@ -5,6 +5,7 @@
 //   bench_data [protocols = 100000] [repetitions = 3]
 #include "BenchUtil.h"
 #include "DataGenerator.h"
+#include "DataSetSummary.h"
 #include "Database.h"
 #include "DefaultAliases.h"
 #include "ProtocolCounts.h"
@@ -533,6 +534,33 @@ int main(int argc, char *argv[])
             .arg(rowMismatches ? QStringLiteral("%1 MISMATCH").arg(rowMismatches)
                                : QStringLiteral("same rows and values")),
         opened.ours, opened.base, QStringLiteral("s"), QStringLiteral("<= 2x"));
+
+    // --- 4. the values a column's filter list offers, over every defect
+    {
+        TDataModule1 dm(*env->session, ui);
+        Table &z = dm.ZavadyTable;
+        z.open();
+        for (const char *name : {"DRUH", "Silnicee", "Rok", "Dnu", "CisZavada"}) {
+            QVariantList values;
+            const double t = bench::seconds(
+                [&] { values = DataSetSummary::distinctValues(z, QString::fromLatin1(name), {}, 1000); });
+            const QByteArray column = name == QByteArrayView("Silnicee")    ? "SILNICE"
+                                      : name == QByteArrayView("Rok")       ? "substr(DATUM, 1, 4)"
+                                      : name == QByteArrayView("Dnu")       ? "DATUMO"
+                                      : name == QByteArrayView("CisZavada") ? "DRUH"
+                                                                            : name;
+            const double base = bench::seconds([&] {
+                raw.stepAll(("SELECT DISTINCT " + column + " FROM Zavady ORDER BY 1 LIMIT 1001").constData());
+            });
+            report.row(
+                QStringLiteral("filter list of %1 over all %2 defects (%3 values) vs SELECT DISTINCT of "
+                               "the stored column it comes from, raw")
+                    .arg(QString::fromLatin1(name))
+                    .arg(z.recordCount())
+                    .arg(values.size()),
+                t, base, QStringLiteral("s"), QStringLiteral("< 0.5 s"));
+        }
+    }
     report.out << "\nLoad average at the end: " << loadAverage() << '\n';
     return 0;
 }

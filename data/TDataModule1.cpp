@@ -158,7 +158,8 @@ void TDataModule1::setUpTables()
     label(SilniceTable, "SILNICE1", QStringLiteral("Silnice"));
     label(SilniceTable, "PORADI", QStringLiteral("Pořadí"));
     label(SilniceTable, "POPIS", QStringLiteral("Popis"));
-    SilniceTable.addCalculatedField(QStringLiteral("Silnicee"), FieldType::Text, 12);
+    SilniceTable.addCalculatedField(QStringLiteral("Silnicee"), FieldType::Text, 12)
+        .setDependsOn({QStringLiteral("TRIDA"), QStringLiteral("SILNICE1")});
 
     SilniceVTable.setIndexFieldNames(QStringLiteral("OKRUH;PORADI"));
     SilniceVTable.setFieldNames({QStringLiteral("OKRUH"), QStringLiteral("PORADI"), QStringLiteral("TRIDA"),
@@ -176,12 +177,15 @@ void TDataModule1::setUpTables()
     ProtokolTable.addLookupField(QStringLiteral("OS_Popis"), FieldType::Text, 20,
                                  lookup(QStringLiteral("OS"), QStringLiteral("Os"), QStringLiteral("OS"),
                                         QStringLiteral("STREDISKO"), true));
-    ProtokolTable.addCalculatedField(QStringLiteral("Rok"), FieldType::Integer);
-    ProtokolTable.addCalculatedField(QStringLiteral("Mesic"), FieldType::Integer, 0, QStringLiteral("Měsíc"));
+    ProtokolTable.addCalculatedField(QStringLiteral("Rok"), FieldType::Integer)
+        .setDependsOn({QStringLiteral("DATUM")});
+    ProtokolTable.addCalculatedField(QStringLiteral("Mesic"), FieldType::Integer, 0, QStringLiteral("Měsíc"))
+        .setDependsOn({QStringLiteral("DATUM")});
     ProtokolTable.addLookupField(QStringLiteral("Cestmistr"), FieldType::Text, 25,
                                  lookup(QStringLiteral("OKRUH"), QStringLiteral("Okruh"),
                                         QStringLiteral("OKRUH"), QStringLiteral("CESTMISTR"), false));
-    ProtokolTable.addCalculatedField(QStringLiteral("Tyden"), FieldType::Integer);
+    ProtokolTable.addCalculatedField(QStringLiteral("Tyden"), FieldType::Integer)
+        .setDependsOn({QStringLiteral("DATUM")});
 
     ZavadyTable.setFieldNames(zavadyFieldNames());
     ZavadyTable.setIndexFieldNames(QStringLiteral("CISLO;OS;DATUM;OKRUH;IN"));
@@ -204,9 +208,12 @@ void TDataModule1::setUpTables()
     ZavadyTable.addLookupField(QStringLiteral("CisZavada"), FieldType::Text, 50,
                                lookup(QStringLiteral("DRUH"), QStringLiteral("Ciszav"),
                                       QStringLiteral("DRUH"), QStringLiteral("Popis"), true));
-    ZavadyTable.addCalculatedField(QStringLiteral("Dnu"), FieldType::Number);
-    ZavadyTable.addCalculatedField(QStringLiteral("Mesic"), FieldType::Number, 0, QStringLiteral("Měsíc"));
-    ZavadyTable.addCalculatedField(QStringLiteral("Rok"), FieldType::Number);
+    ZavadyTable.addCalculatedField(QStringLiteral("Dnu"), FieldType::Number)
+        .setDependsOn({QStringLiteral("DATUM"), QStringLiteral("DATUMO")});
+    ZavadyTable.addCalculatedField(QStringLiteral("Mesic"), FieldType::Number, 0, QStringLiteral("Měsíc"))
+        .setDependsOn({QStringLiteral("DATUM")});
+    ZavadyTable.addCalculatedField(QStringLiteral("Rok"), FieldType::Number)
+        .setDependsOn({QStringLiteral("DATUM")});
     ZavadyTable.addLookupField(QStringLiteral("Vyber"), FieldType::Logical, 0,
                                lookup(QStringLiteral("DRUH"), QStringLiteral("Ciszav"),
                                       QStringLiteral("DRUH"), QStringLiteral("Vyber"), true));
@@ -235,9 +242,12 @@ void TDataModule1::setUpQueries()
     label(ZavadyQuery, "ZAVADA", QStringLiteral("Závada"));
     label(ZavadyQuery, "TERMINO", QStringLiteral("Termín odstranění"));
     label(ZavadyQuery, "KM", QStringLiteral("km"));
-    ZavadyQuery.addCalculatedField(QStringLiteral("Rok"), FieldType::Text, 4);
-    ZavadyQuery.addCalculatedField(QStringLiteral("Mesic"), FieldType::Text, 2, QStringLiteral("Měsíc"));
-    ZavadyQuery.addCalculatedField(QStringLiteral("Dnu"), FieldType::Integer, 0, QStringLiteral("Dnů"));
+    ZavadyQuery.addCalculatedField(QStringLiteral("Rok"), FieldType::Text, 4)
+        .setDependsOn({QStringLiteral("DATUM")});
+    ZavadyQuery.addCalculatedField(QStringLiteral("Mesic"), FieldType::Text, 2, QStringLiteral("Měsíc"))
+        .setDependsOn({QStringLiteral("DATUM")});
+    ZavadyQuery.addCalculatedField(QStringLiteral("Dnu"), FieldType::Integer, 0, QStringLiteral("Dnů"))
+        .setDependsOn({QStringLiteral("DATUM"), QStringLiteral("DATUMO")});
     ZavadyQuery.addLookupField(QStringLiteral("Silnicee"), FieldType::Text, 10,
                                lookup(QStringLiteral("OKRUH;Poradi"), QStringLiteral("Silnice"),
                                       QStringLiteral("OKRUH;Poradi"), QStringLiteral("Silnice"), false));

@@ -186,6 +186,52 @@ std::vector<GroupTotals> DataSetSummary::groups(DataSet &dataSet, const QList<So
     return out;
 }
 
+bool DataSetSummary::derivedFromDistinctSources(DataSet &dataSet, const Field &field, const FilterExpr &view,
+                                                const std::function<void(const QVariant &)> &take)
+{
+    // A derived field's values are those of the distinct combinations of the stored fields it follows
+    // from: a few thousand at most where a walk would read and derive every row (half a minute over a
+    // million defects).
+    QList<Field *> sources;
+    for (const QString &name : field.dependsOn()) {
+        Field *source = dataSet.findField(name);
+        if (!source || !source->isStored())
+            return false;
+        sources << source;
+    }
+    if (sources.isEmpty())
+        return false;
+    QStringList columns;
+    QList<FieldType> types;
+    for (const Field *source : std::as_const(sources)) {
+        columns << quoteIdentifier(source->name());
+        types << source->type();
+    }
+    const RowsQuery rows = dataSet.m_source->rowsQuery(dataSet.conditions(view));
+    const int width = dataSet.m_fields.rowWidth();
+    constexpr size_t Batch = 256;
+    std::vector<Row> batch;
+    auto derive = [&] {
+        dataSet.computeDerived(batch);
+        for (const Row &row : batch)
+            take(row.value(field.index()));
+        batch.clear();
+    };
+    rows.database->forEachRow(
+        QStringLiteral("SELECT DISTINCT %1 FROM %2%3")
+            .arg(columns.join(QStringLiteral(", ")), rows.from, whereClause(rows.where)),
+        rows.where.binds, types, [&](QVariant *values) {
+            Row row(width);
+            for (int i = 0; i < sources.size(); ++i)
+                row[sources[i]->index()] = values[i];
+            batch.push_back(std::move(row));
+            if (batch.size() == Batch)
+                derive();
+        });
+    derive();
+    return true;
+}
+
 QVariantList DataSetSummary::distinctValues(DataSet &dataSet, const QString &fieldName,
                                             const FilterExpr &view, int limit, bool *hasBlank)
 {
@@ -215,21 +261,24 @@ QVariantList DataSetSummary::distinctValues(DataSet &dataSet, const QString &fie
         }
         return out;
     }
-    // Read through the dataset: its derived fields have no column to ask for.
     QSet<QString> seen;
     QList<QPair<QVariant, QVariant>> values; // stored, field value
-    for (int r = 0; r < dataSet.recordCount(); ++r) {
-        const QVariant v = dataSet.rowAt(r).value(f->index());
+    auto take = [&](const QVariant &v) {
         if (v.isNull()) {
             if (hasBlank)
                 *hasBlank = true;
-            continue;
+            return;
         }
         const QVariant stored = DataSet::toStorage(v, f->type());
         if (seen.contains(stored.toString()))
-            continue;
+            return;
         seen.insert(stored.toString());
         values << qMakePair(stored, v);
+    };
+    if (!derivedFromDistinctSources(dataSet, *f, view, take)) {
+        // Read through the dataset: nothing tells what else its value follows from.
+        for (int r = 0; r < dataSet.recordCount(); ++r)
+            take(dataSet.rowAt(r).value(f->index()));
     }
     std::sort(values.begin(), values.end(), [&](const auto &a, const auto &b) {
         return Value::compare(a.second, b.second, f->type(), f->collation()) < 0;

@@ -4,11 +4,13 @@
 
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 namespace lerk {
 
 class DataSet;
+class Field;
 class FilterExpr;
 
 // Running totals of one field over a set of rows, composable so that group totals add up to their
@@ -50,6 +52,12 @@ public:
     // field's collation), empty values left out; hasBlank tells whether some row has no value.
     static QVariantList distinctValues(DataSet &dataSet, const QString &field, const FilterExpr &view,
                                        int limit, bool *hasBlank = nullptr);
+
+private:
+    // Hands take the derived field's value for each distinct combination of the stored fields it
+    // follows from; false when those are not known (the caller then reads every row).
+    static bool derivedFromDistinctSources(DataSet &dataSet, const Field &field, const FilterExpr &view,
+                                           const std::function<void(const QVariant &)> &take);
 };
 
 } // namespace lerk

@@ -88,6 +88,10 @@ public:
     };
     const LookupDef &lookup() const { return m_lookup; }
     void setLookup(const LookupDef &def) { m_lookup = def; }
+    // The stored fields a derived field's value follows from alone: a lookup's key fields, or what a
+    // calculated field was declared to read. Empty when unknown; then only the whole row tells.
+    QStringList dependsOn() const { return m_kind == Kind::Lookup ? m_lookup.keyFields : m_dependsOn; }
+    void setDependsOn(const QStringList &storedFields) { m_dependsOn = storedFields; }
 
 private:
     DataSet &m_dataSet;
@@ -102,6 +106,7 @@ private:
     bool m_visible = true;
     bool m_readOnly = false;
     LookupDef m_lookup;
+    QStringList m_dependsOn;
 };
 
 } // namespace lerk

@@ -1,5 +1,6 @@
 #include "DataGrid.h"
 
+#include "BusyCursor.h"
 #include "Clock.h"
 #include "DataSet.h"
 #include "ErrorText.h"
@@ -28,15 +29,6 @@ Q_LOGGING_CATEGORY(lcGrid, "lerk.grid")
 namespace lerk {
 
 namespace {
-
-// The wait cursor while something slow runs, put back however it ends.
-struct BusyCursor
-{
-    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 // Sets a flag for a scope and puts its old value back.
 struct FlagScope

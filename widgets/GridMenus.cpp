@@ -1,6 +1,7 @@
 // The grid's menus and dialogs: column header menu, summary menu, filter drop-down, custom filter and
 // field chooser. Every text is from GridTexts.
 
+#include "BusyCursor.h"
 #include "Clock.h"
 #include "DataGrid.h"
 #include "DataSet.h"
@@ -169,8 +170,13 @@ void DataGrid::showFilterMenu(int c, const QPoint &globalPos)
         if (others.isActive() && !others.isEmpty())
             view = others.toFilter(m_dataSet->session().formats(), Clock::today());
         bool cut = false;
-        QVariantList values =
-            GridSummaries::distinctValues(*m_dataSet, field, view, FilterDropDown::ValueLimit, nullptr, &cut);
+        QVariantList values;
+        {
+            // A column without an index is read whole: a second on a million defects.
+            const BusyCursor busy;
+            values = GridSummaries::distinctValues(*m_dataSet, field, view, FilterDropDown::ValueLimit,
+                                                   nullptr, &cut);
+        }
         FilterDropDown::sortValues(values, f->type(), f->collation());
 
         // One list at a time: a second click on a filter button replaces the first list.

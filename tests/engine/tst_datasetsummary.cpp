@@ -52,6 +52,8 @@ private slots:
     void distinctValuesMatchTheDatabase_data();
     void distinctValuesMatchTheDatabase();
     void materialisedQueryAndDerivedFields();
+    void derivedValuesFollowTheirSources_data();
+    void derivedValuesFollowTheirSources();
 };
 
 void TestDataSetSummary::totalsMatchTheDatabase_data()
@@ -230,6 +232,61 @@ void TestDataSetSummary::materialisedQueryAndDerivedFields()
     QCOMPARE(DataSetSummary::distinctValues(q, QStringLiteral("Dvakrat"), FilterExpr(), 5, &hasBlank),
              (QVariantList{qlonglong(6), qlonglong(8)}));
     QVERIFY(!hasBlank);
+}
+
+void TestDataSetSummary::derivedValuesFollowTheirSources_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QVariantList>("expected");
+    QTest::addColumn<bool>("expectedBlank");
+    QTest::newRow("calculated, every row") << "Rok"
+                                           << "" << QVariantList{qlonglong(2001), qlonglong(2008)} << true;
+    QTest::newRow("calculated under a view")
+        << "Rok"
+        << "OS='01'" << QVariantList{qlonglong(2001), qlonglong(2008)} << false;
+    QTest::newRow("lookup, keys without a match")
+        << "Okres"
+        << "" << QVariantList{QStringLiteral("0105"), QStringLiteral("0107")} << true;
+    QTest::newRow("lookup under a view") << "Okres"
+                                         << "OS='02'" << QVariantList{QStringLiteral("0107")} << true;
+}
+
+// A derived field's filter list comes from the distinct values of the stored fields it follows from:
+// the values every row passing the view would show.
+void TestDataSetSummary::derivedValuesFollowTheirSources()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, view);
+    QFETCH(QVariantList, expected);
+    QFETCH(bool, expectedBlank);
+    Fixture f;
+    fill(f);
+    Table t(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Zavady"));
+    t.addCalculatedField(QStringLiteral("Rok"), FieldType::Integer).setDependsOn({QStringLiteral("DATUM")});
+    int derived = 0;
+    t.onCalcFields = [&derived](DataSet &d) {
+        ++derived;
+        const QDate datum = d.fieldByName(QStringLiteral("DATUM")).asDate();
+        if (datum.isValid())
+            d.fieldByName(QStringLiteral("Rok")).setValue(datum.year());
+    };
+    t.addLookupField(QStringLiteral("Okres"), FieldType::Text, 4,
+                     {{QStringLiteral("CISLO")},
+                      QStringLiteral("Protokol"),
+                      {QStringLiteral("CISLO")},
+                      QStringLiteral("OKRUH"),
+                      false,
+                      {}});
+    t.open();
+    // As for a stored field, the dataset's own view plays no part.
+    t.setView(FilterExpr::parse(QStringLiteral("CISLO='3'")), {});
+    derived = 0;
+    bool hasBlank = !expectedBlank;
+    QCOMPARE(DataSetSummary::distinctValues(t, field, FilterExpr::parse(view), 10, &hasBlank), expected);
+    QCOMPARE(hasBlank, expectedBlank);
+    // One derivation per distinct date or key, not one per row.
+    QVERIFY(derived <= 4);
 }
 
 QTEST_GUILESS_MAIN(TestDataSetSummary)
