@@ -1,5 +1,6 @@
 #include "LocalSql.h"
 
+#include "BulkLoad.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "FilterExpr.h"
@@ -399,6 +400,8 @@ private:
         const SelectStatement &sel = *ins.select;
         Target src = resolve(sel.from);
         Database &db = *dest.db;
+        if (src.reader && isPlainCopy(sel))
+            return loadFile(sel, src, dest, columns);
 
         // Where the rows come from, as SQL on the destination's connection: the table itself, an
         // attached database, or a scratch table loaded from a file or from another connection (inside
@@ -434,6 +437,46 @@ private:
             db.exec(QStringLiteral("DROP TABLE ") + from);
         tx.commit();
         return n;
+    }
+
+    // Every row of a file, fields taken as they are: nothing needs SQL over the file's rows.
+    static bool isPlainCopy(const SelectStatement &sel)
+    {
+        if (sel.distinct || !sel.groupBy.isEmpty() || sel.hasAggregates() || !sel.where.isEmpty() ||
+            !sel.orderBy.isEmpty())
+            return false;
+        return std::all_of(sel.items.cbegin(), sel.items.cend(),
+                           [](const SelectItem &item) { return item.kind != SelectItem::Kind::Aggregate; });
+    }
+
+    // The file's rows go straight into the table, without a scratch table in between.
+    int loadFile(const SelectStatement &sel, Target &src, Target &dest,
+                 const QList<const FieldDef *> &columns)
+    {
+        // The same checks of the selected columns as the statement path makes (a column twice, a
+        // field the file lacks); the SQL itself is not run.
+        const BuiltSelect built = buildSelect(sel, src.def, QStringLiteral("file"), true);
+        if (built.columns.size() != columns.size())
+            syntaxError(
+                m_statement,
+                QStringLiteral("počet vkládaných polí (%1) se liší od počtu sloupců, které vrací SELECT (%2)")
+                    .arg(columns.size())
+                    .arg(built.columns.size()));
+        QList<int> sources;
+        for (const SelectItem &item : sel.items) {
+            if (item.kind == SelectItem::Kind::Star) {
+                for (qsizetype i = 0; i < src.def.fields.size(); ++i)
+                    if (src.def.fields.at(i).type != FieldType::AutoInc)
+                        sources << int(i);
+                continue;
+            }
+            const FieldDef &f = fieldOf(src.def, item.field);
+            sources << int(&f - src.def.fields.constData());
+        }
+        QList<BulkLoad::Column> load;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            load << BulkLoad::Column{columns.at(i), sources.at(i)};
+        return BulkLoad(*dest.db, dest.def, load, m_session.formats(), dest.def.name).run(*src.reader);
     }
 
     RowSource fileRows(Target &src) const
