@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "EngineError.h"
 #include "FilterExpr.h"
+#include "LocalSqlParameters.h"
 #include "LocalSqlParser.h"
 #include "LocalSqlValues.h"
 #include "Session.h"
@@ -123,8 +124,9 @@ struct BuiltSelect
 class Translator
 {
 public:
-    Translator(Session &session, const QString &defaultAlias, const QString &statement)
-        : m_session(session), m_defaultAlias(defaultAlias), m_statement(statement)
+    Translator(Session &session, const QString &defaultAlias, const QString &statement,
+               const QVariantList &values)
+        : m_session(session), m_defaultAlias(defaultAlias), m_statement(statement), m_values(values)
     {}
 
     // Every error but a syntax error (which quotes the statement already) gets told which statement
@@ -305,7 +307,8 @@ private:
             return {};
         FilterExpr filter;
         try {
-            filter = FilterExpr::parse(where);
+            filter = m_values.isEmpty() ? FilterExpr::parse(where)
+                                        : boundFilter(where, m_values, m_session.formats());
         } catch (const EngineError &e) {
             if (e.code() != ErrorCode::FilterSyntax)
                 throw;
@@ -641,7 +644,8 @@ private:
     Session &m_session;
     QString m_defaultAlias;
     QString m_statement;
-    QString m_filePath; // the file a statement reads, for naming its scratch table
+    const QVariantList &m_values; // for the ? of the WHERE condition
+    QString m_filePath;           // the file a statement reads, for naming its scratch table
 };
 
 } // namespace
@@ -650,22 +654,53 @@ LocalSql::LocalSql(Session &session, const QString &defaultAlias)
     : m_session(session), m_defaultAlias(defaultAlias)
 {}
 
-int LocalSql::execute(const QStringList &lines)
+namespace {
+
+// The WHERE condition of a statement, empty when it has none.
+QString conditionOf(const Statement &statement)
+{
+    return std::visit(
+        [](const auto &body) -> QString {
+            using Body = std::decay_t<decltype(body)>;
+            if constexpr (std::is_same_v<Body, InsertStatement>)
+                return body.select ? body.select->where : QString();
+            else
+                return body.where;
+        },
+        statement.body);
+}
+
+// Refused before anything runs: a DELETE whose values went unused would delete every row.
+void checkValueCount(const Statement &statement, const QVariantList &values)
+{
+    const int placeholders = countPlaceholders(conditionOf(statement));
+    if (placeholders != values.size())
+        syntaxError(statement.text, QStringLiteral("počet otazníků v podmínce za WHERE (%1) se liší od počtu "
+                                                   "předaných hodnot (%2)")
+                                        .arg(placeholders)
+                                        .arg(values.size()));
+}
+
+} // namespace
+
+int LocalSql::execute(const QStringList &lines, const QVariantList &values)
 {
     const Statement statement = parseStatement(joinLines(lines));
-    Translator translator(m_session, m_defaultAlias, statement.text);
+    checkValueCount(statement, values);
+    Translator translator(m_session, m_defaultAlias, statement.text, values);
     return translator.guarded(
         [&] { return std::visit([&](const auto &body) { return translator.run(body); }, statement.body); });
 }
 
-SelectPlan LocalSql::planSelect(const QStringList &lines)
+SelectPlan LocalSql::planSelect(const QStringList &lines, const QVariantList &values)
 {
     const Statement statement = parseStatement(joinLines(lines));
     const auto *select = std::get_if<SelectStatement>(&statement.body);
     if (!select)
         syntaxError(statement.text,
                     QStringLiteral("dotaz musí být příkaz SELECT; změny dat se spouštějí jinak"));
-    Translator translator(m_session, m_defaultAlias, statement.text);
+    checkValueCount(statement, values);
+    Translator translator(m_session, m_defaultAlias, statement.text, values);
     return translator.guarded([&] { return translator.plan(*select); });
 }
 

@@ -3,6 +3,7 @@
 #include "ColumnInfo.h"
 
 #include <QStringList>
+#include <QVariantList>
 
 namespace lerk {
 
@@ -40,10 +41,12 @@ public:
 
     // Runs INSERT, DELETE or UPDATE; returns the number of rows touched. Throws EngineError
     // (SqlSyntax naming the statement, UnknownTable, UnknownField, InvalidValue, ValueTooLong, ...).
-    int execute(const QStringList &lines);
+    // The WHERE condition may hold ? where a value belongs ("WHERE OS = ? AND Cislo = ?"); values gives
+    // them in order (see LocalSqlParameters.h), and their count must match.
+    int execute(const QStringList &lines, const QVariantList &values = {});
 
     // Plans a SELECT for a Query; throws as execute() does.
-    SelectPlan planSelect(const QStringList &lines);
+    SelectPlan planSelect(const QStringList &lines, const QVariantList &values = {});
 
     // True when the lines hold a SELECT.
     static bool isSelect(const QStringList &lines);
