@@ -33,7 +33,9 @@ struct SelectPlan
 // Local SQL: statements given as lines (joined with a blank), over the tables of an alias. A table is
 // named bare within the default alias (FROM ZAVADY), by alias path (":DevaReru:Zavady.DB", the
 // extension dropped) or as a quoted file path ("dir\OS.DBF", read through the session's file readers).
-// Table and field names compare without case. Values are always bound, never pasted.
+// Table and field names compare without case. Values are always bound, never pasted. A copy of every
+// row of a file into a table (INSERT ... SELECT fields FROM "file", no WHERE, ORDER BY or grouping) moves
+// the rows straight in (see BulkLoad.h); anything else over a file runs as SQL over a scratch table.
 class LocalSql
 {
 public:
