@@ -103,13 +103,16 @@ struct State
     bool operator==(const State &) const = default;
 };
 
+// The indexes as SQLite lists them for the table, and as they were created.
 QStringList indexList(Database &db)
 {
-    return rowsAsText(selectRows(
-        db,
-        QStringLiteral(
-            "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? ORDER BY name"),
-        {Table}));
+    return rowsAsText(selectRows(db, QStringLiteral("SELECT name, \"unique\", origin, partial FROM "
+                                                    "pragma_index_list('Prijem') ORDER BY name"))) +
+           rowsAsText(selectRows(
+               db,
+               QStringLiteral(
+                   "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? ORDER BY name"),
+               {Table}));
 }
 
 State stateOf(Database &db)
