@@ -200,10 +200,12 @@ void TestBulkLoad::sameRowsAsStatementPath_data()
 {
     QTest::addColumn<bool>("prefilled");
     QTest::addColumn<int>("path");
+    QTest::addColumn<bool>("emptyFile");
     for (const bool prefilled : {false, true}) {
         const char *table = prefilled ? "filled table" : "empty table";
-        QTest::addRow("%s, LocalSql", table) << prefilled << int(Path::LocalSqlLoad);
-        QTest::addRow("%s, BatchMove", table) << prefilled << int(Path::BatchMoveLoad);
+        QTest::addRow("%s, LocalSql", table) << prefilled << int(Path::LocalSqlLoad) << false;
+        QTest::addRow("%s, BatchMove", table) << prefilled << int(Path::BatchMoveLoad) << false;
+        QTest::addRow("%s, empty file", table) << prefilled << int(Path::LocalSqlLoad) << true;
     }
 }
 
@@ -211,9 +213,12 @@ void TestBulkLoad::sameRowsAsStatementPath()
 {
     QFETCH(bool, prefilled);
     QFETCH(int, path);
+    QFETCH(bool, emptyFile);
 
     Database &db = m_fx->deva();
     fill(prefilled);
+    if (emptyFile)
+        m_rows.clear();
     const State before = stateOf(db);
     State expected;
     {
@@ -231,7 +236,7 @@ void TestBulkLoad::sameRowsAsStatementPath()
             indexesMidway = selectRows(db, QStringLiteral("PRAGMA index_list(Prijem)")).size();
     };
     QCOMPARE(move(Path(path)), m_rows.size());
-    QCOMPARE(indexesMidway, prefilled ? 3 : 0);
+    QCOMPARE(indexesMidway, emptyFile ? -1 : prefilled ? 3 : 0);
     QCOMPARE(stateOf(db), expected);
     QCOMPARE(db.transactionDepth(), 0);
     QCOMPARE(selectValue(db, "SELECT count(*) FROM sqlite_temp_master WHERE type = 'table'").toInt(), 0);
