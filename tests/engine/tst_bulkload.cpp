@@ -143,6 +143,7 @@ private slots:
     void refusedLoadChangesNothing_data();
     void refusedLoadChangesNothing();
     void failureInsideCallersTransaction();
+    void readerOpenOnTheConnection();
 
 private:
     enum class Path { Statement, LocalSqlLoad, BatchMoveLoad };
@@ -364,6 +365,33 @@ void TestBulkLoad::failureInsideCallersTransaction()
         QCOMPARE(indexList(db), before.indexes);
     }
     QCOMPARE(stateOf(db), before);
+}
+
+// SQLite refuses to drop an index while another statement of the connection is reading: the rows then go
+// in with the indexes kept, and the load still goes through.
+void TestBulkLoad::readerOpenOnTheConnection()
+{
+    Database &db = m_fx->deva();
+    db.createTable(tables::os());
+    insertRows(db, QStringLiteral("Os"), {"OS", "STREDISKO"}, {{"01", "Praha"}, {"02", "Brno"}});
+    State expected;
+    {
+        Transaction tx(db);
+        QCOMPARE(move(Path::Statement), m_rows.size());
+        expected = stateOf(db);
+    }
+    QSqlQuery reading = db.exec(QStringLiteral("SELECT OS FROM Os"));
+    QVERIFY(reading.next());
+    int indexesMidway = -1;
+    m_onRow = [&](int row) {
+        if (row == 2)
+            indexesMidway = selectRows(db, QStringLiteral("PRAGMA index_list(Prijem)")).size();
+    };
+    QCOMPARE(move(Path::LocalSqlLoad), m_rows.size());
+    QCOMPARE(indexesMidway, 3);
+    QVERIFY(reading.next());
+    reading.finish();
+    QCOMPARE(stateOf(db), expected);
 }
 
 QTEST_GUILESS_MAIN(TestBulkLoad)
