@@ -102,9 +102,9 @@ public:
     virtual QString detachStatement(const QString &schema) const = 0;
 
     // Bulk loading: many rows moved into one table through one prepared INSERT, bound straight from the
-    // values the caller already has in stored form. A texts' characters (bindText) must stay valid until
-    // run(). run() executes the statement for the bound row and makes it ready for the next one; it
-    // throws the translated error (with context), so a key or a field length is refused exactly as a
+    // values the caller already has in stored form. The characters given to bindText must stay valid
+    // until run(). run() executes the statement for the bound row and makes it ready for the next one;
+    // it throws the translated error (with context), so a key or a field length is refused exactly as a
     // single insert is.
     class BulkInsert
     {
