@@ -1,5 +1,6 @@
 #include "BatchMove.h"
 
+#include "BulkLoad.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "LocalSqlValues.h"
@@ -260,6 +261,17 @@ int moveRows(Session &session, Database &db, const QString &filePath, const QStr
             keyTerms << quoteIdentifier(k->name) + QStringLiteral(" IS ?") +
                             (k->type == FieldType::Text ? collate : QString());
         }
+    }
+
+    if (keyTerms.isEmpty()) {
+        // Only appending: the rows go straight in, the indexes of an empty table built once at the end.
+        QList<BulkLoad::Column> load;
+        for (const Mapping &m : std::as_const(mapping))
+            load << BulkLoad::Column{m.field, m.fileColumn};
+        const int moved = BulkLoad(db, dest, load, formats, context).run(*reader);
+        if (moved > 0)
+            db.notifyChanged(dest.name);
+        return moved;
     }
 
     Transaction tx(db);

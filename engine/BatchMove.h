@@ -24,7 +24,8 @@ enum class BatchMode {
 // Moves every row of a file into a table, field by field by name: fields the file lacks stay empty, the
 // table's auto-increment field gets new values. The key of AppendUpdate is the table's first unique
 // index without its auto-increment field; a table without such a key is only appended to. Everything
-// happens in one transaction; returns the number of rows moved.
+// happens in one transaction; returns the number of rows moved. Appending goes through BulkLoad (an
+// empty table gets its indexes built once after the rows).
 int moveFileToTable(Session &session, Database &db, const QString &filePath, const QString &table,
                     BatchMode mode);
 

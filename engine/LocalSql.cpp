@@ -1,8 +1,10 @@
 #include "LocalSql.h"
 
+#include "BulkLoad.h"
 #include "Database.h"
 #include "EngineError.h"
 #include "FilterExpr.h"
+#include "LocalSqlParameters.h"
 #include "LocalSqlParser.h"
 #include "LocalSqlValues.h"
 #include "Session.h"
@@ -122,8 +124,9 @@ struct BuiltSelect
 class Translator
 {
 public:
-    Translator(Session &session, const QString &defaultAlias, const QString &statement)
-        : m_session(session), m_defaultAlias(defaultAlias), m_statement(statement)
+    Translator(Session &session, const QString &defaultAlias, const QString &statement,
+               const QVariantList &values)
+        : m_session(session), m_defaultAlias(defaultAlias), m_statement(statement), m_values(values)
     {}
 
     // Every error but a syntax error (which quotes the statement already) gets told which statement
@@ -304,7 +307,8 @@ private:
             return {};
         FilterExpr filter;
         try {
-            filter = FilterExpr::parse(where);
+            filter = m_values.isEmpty() ? FilterExpr::parse(where)
+                                        : boundFilter(where, m_values, m_session.formats());
         } catch (const EngineError &e) {
             if (e.code() != ErrorCode::FilterSyntax)
                 throw;
@@ -399,6 +403,8 @@ private:
         const SelectStatement &sel = *ins.select;
         Target src = resolve(sel.from);
         Database &db = *dest.db;
+        if (src.reader && isPlainCopy(sel))
+            return loadFile(sel, src, dest, columns);
 
         // Where the rows come from, as SQL on the destination's connection: the table itself, an
         // attached database, or a scratch table loaded from a file or from another connection (inside
@@ -434,6 +440,46 @@ private:
             db.exec(QStringLiteral("DROP TABLE ") + from);
         tx.commit();
         return n;
+    }
+
+    // Every row of a file, fields taken as they are: nothing needs SQL over the file's rows.
+    static bool isPlainCopy(const SelectStatement &sel)
+    {
+        if (sel.distinct || !sel.groupBy.isEmpty() || sel.hasAggregates() || !sel.where.isEmpty() ||
+            !sel.orderBy.isEmpty())
+            return false;
+        return std::all_of(sel.items.cbegin(), sel.items.cend(),
+                           [](const SelectItem &item) { return item.kind != SelectItem::Kind::Aggregate; });
+    }
+
+    // The file's rows go straight into the table, without a scratch table in between.
+    int loadFile(const SelectStatement &sel, Target &src, Target &dest,
+                 const QList<const FieldDef *> &columns)
+    {
+        // The same checks of the selected columns as the statement path makes (a column twice, a
+        // field the file lacks); the SQL itself is not run.
+        const BuiltSelect built = buildSelect(sel, src.def, QStringLiteral("file"), true);
+        if (built.columns.size() != columns.size())
+            syntaxError(
+                m_statement,
+                QStringLiteral("počet vkládaných polí (%1) se liší od počtu sloupců, které vrací SELECT (%2)")
+                    .arg(columns.size())
+                    .arg(built.columns.size()));
+        QList<int> sources;
+        for (const SelectItem &item : sel.items) {
+            if (item.kind == SelectItem::Kind::Star) {
+                for (qsizetype i = 0; i < src.def.fields.size(); ++i)
+                    if (src.def.fields.at(i).type != FieldType::AutoInc)
+                        sources << int(i);
+                continue;
+            }
+            const FieldDef &f = fieldOf(src.def, item.field);
+            sources << int(&f - src.def.fields.constData());
+        }
+        QList<BulkLoad::Column> load;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            load << BulkLoad::Column{columns.at(i), sources.at(i)};
+        return BulkLoad(*dest.db, dest.def, load, m_session.formats(), dest.def.name).run(*src.reader);
     }
 
     RowSource fileRows(Target &src) const
@@ -598,7 +644,8 @@ private:
     Session &m_session;
     QString m_defaultAlias;
     QString m_statement;
-    QString m_filePath; // the file a statement reads, for naming its scratch table
+    const QVariantList &m_values; // for the ? of the WHERE condition
+    QString m_filePath;           // the file a statement reads, for naming its scratch table
 };
 
 } // namespace
@@ -607,22 +654,53 @@ LocalSql::LocalSql(Session &session, const QString &defaultAlias)
     : m_session(session), m_defaultAlias(defaultAlias)
 {}
 
-int LocalSql::execute(const QStringList &lines)
+namespace {
+
+// The WHERE condition of a statement, empty when it has none.
+QString conditionOf(const Statement &statement)
+{
+    return std::visit(
+        [](const auto &body) -> QString {
+            using Body = std::decay_t<decltype(body)>;
+            if constexpr (std::is_same_v<Body, InsertStatement>)
+                return body.select ? body.select->where : QString();
+            else
+                return body.where;
+        },
+        statement.body);
+}
+
+// Refused before anything runs: a DELETE whose values went unused would delete every row.
+void checkValueCount(const Statement &statement, const QVariantList &values)
+{
+    const int placeholders = countPlaceholders(conditionOf(statement));
+    if (placeholders != values.size())
+        syntaxError(statement.text, QStringLiteral("počet otazníků v podmínce za WHERE (%1) se liší od počtu "
+                                                   "předaných hodnot (%2)")
+                                        .arg(placeholders)
+                                        .arg(values.size()));
+}
+
+} // namespace
+
+int LocalSql::execute(const QStringList &lines, const QVariantList &values)
 {
     const Statement statement = parseStatement(joinLines(lines));
-    Translator translator(m_session, m_defaultAlias, statement.text);
+    checkValueCount(statement, values);
+    Translator translator(m_session, m_defaultAlias, statement.text, values);
     return translator.guarded(
         [&] { return std::visit([&](const auto &body) { return translator.run(body); }, statement.body); });
 }
 
-SelectPlan LocalSql::planSelect(const QStringList &lines)
+SelectPlan LocalSql::planSelect(const QStringList &lines, const QVariantList &values)
 {
     const Statement statement = parseStatement(joinLines(lines));
     const auto *select = std::get_if<SelectStatement>(&statement.body);
     if (!select)
         syntaxError(statement.text,
                     QStringLiteral("dotaz musí být příkaz SELECT; změny dat se spouštějí jinak"));
-    Translator translator(m_session, m_defaultAlias, statement.text);
+    checkValueCount(statement, values);
+    Translator translator(m_session, m_defaultAlias, statement.text, values);
     return translator.guarded([&] { return translator.plan(*select); });
 }
 

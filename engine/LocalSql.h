@@ -3,6 +3,7 @@
 #include "ColumnInfo.h"
 
 #include <QStringList>
+#include <QVariantList>
 
 namespace lerk {
 
@@ -32,7 +33,9 @@ struct SelectPlan
 // Local SQL: statements given as lines (joined with a blank), over the tables of an alias. A table is
 // named bare within the default alias (FROM ZAVADY), by alias path (":DevaReru:Zavady.DB", the
 // extension dropped) or as a quoted file path ("dir\OS.DBF", read through the session's file readers).
-// Table and field names compare without case. Values are always bound, never pasted.
+// Table and field names compare without case. Values are always bound, never pasted. A copy of every
+// row of a file into a table (INSERT ... SELECT fields FROM "file", no WHERE, ORDER BY or grouping) moves
+// the rows straight in (see BulkLoad.h); anything else over a file runs as SQL over a scratch table.
 class LocalSql
 {
 public:
@@ -40,10 +43,12 @@ public:
 
     // Runs INSERT, DELETE or UPDATE; returns the number of rows touched. Throws EngineError
     // (SqlSyntax naming the statement, UnknownTable, UnknownField, InvalidValue, ValueTooLong, ...).
-    int execute(const QStringList &lines);
+    // The WHERE condition may hold ? where a value belongs ("WHERE OS = ? AND Cislo = ?"); values gives
+    // them in order (see LocalSqlParameters.h), and their count must match.
+    int execute(const QStringList &lines, const QVariantList &values = {});
 
     // Plans a SELECT for a Query; throws as execute() does.
-    SelectPlan planSelect(const QStringList &lines);
+    SelectPlan planSelect(const QStringList &lines, const QVariantList &values = {});
 
     // True when the lines hold a SELECT.
     static bool isSelect(const QStringList &lines);

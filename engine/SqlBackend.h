@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 namespace lerk {
 
@@ -106,6 +107,40 @@ public:
     // Makes another database file reachable under a schema name (for transfer files).
     virtual QString attachStatement() const = 0; // binds: file path, then the schema name is inlined
     virtual QString detachStatement(const QString &schema) const = 0;
+
+    // Bulk loading: many rows moved into one table through one prepared INSERT, bound straight from the
+    // values the caller already has in stored form. The characters given to bindText must stay valid
+    // until run(). run() executes the statement for the bound row and makes it ready for the next one;
+    // it throws the translated error (with context), so a key or a field length is refused exactly as a
+    // single insert is.
+    class BulkInsert
+    {
+    public:
+        virtual ~BulkInsert() = default;
+        virtual void bindNull(int column) = 0;
+        virtual void bindInteger(int column, qint64 value) = 0;
+        virtual void bindDouble(int column, double value) = 0;
+        virtual void bindText(int column, QStringView text) = 0;
+        virtual void bindAscii(int column, const char *text, int length) = 0; // copied at once
+        virtual void run() = 0;
+    };
+    // nullptr when the backend has no native way; callers then bind through Qt Sql.
+    virtual std::unique_ptr<BulkInsert> prepareBulkInsert(QSqlDatabase &, const QString & /*sql*/,
+                                                          const QString & /*context*/)
+    {
+        return nullptr;
+    }
+    // The indexes of a table that a bulk load into the empty table may drop and create again afterwards
+    // (building an index over the loaded rows beats keeping it row by row), each as its name and the
+    // statement that creates it as it was. None when the backend keeps no such indexes.
+    virtual QList<QPair<QString, QString>> rebuildableIndexes(QSqlDatabase &, const QString & /*table*/) const
+    {
+        return {};
+    }
+    virtual QString dropIndexStatement(const QString & /*index*/) const { return {}; }
+    // The connection's page cache in KiB, and setting it; for the length of a bulk load. 0: not known.
+    virtual qint64 cacheSizeKiB(QSqlDatabase &) const { return 0; }
+    virtual void setCacheSizeKiB(QSqlDatabase &, qint64) {}
 
     // What follows a column term so that it orders, groups and compares text by the collation (with a
     // leading blank; empty for the byte order). caseInsensitive asks for the order of a case-insensitive

@@ -990,3 +990,119 @@ void readBinaryMark(FieldDef &f, const QString &createSql)
 }
 
 } // namespace lerk
+
+namespace lerk {
+
+namespace {
+
+// One INSERT kept prepared on the connection's own handle for the whole load: values go in as SQLite
+// takes them, without a QVariant per cell.
+class SqliteBulkInsert : public SqlBackend::BulkInsert
+{
+public:
+    SqliteBulkInsert(const SqliteBackend &backend, sqlite3 *handle, sqlite3_stmt *statement, QString sql,
+                     QString context)
+        : m_backend(backend), m_handle(handle), m_statement(statement), m_sql(std::move(sql)),
+          m_context(std::move(context))
+    {}
+    ~SqliteBulkInsert() override { sqlite3_finalize(m_statement); }
+
+    void bindNull(int column) override { sqlite3_bind_null(m_statement, column + 1); }
+    void bindInteger(int column, qint64 value) override
+    {
+        sqlite3_bind_int64(m_statement, column + 1, value);
+    }
+    void bindDouble(int column, double value) override
+    {
+        sqlite3_bind_double(m_statement, column + 1, value);
+    }
+    void bindText(int column, QStringView text) override
+    {
+        sqlite3_bind_text16(m_statement, column + 1, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+    }
+    void bindAscii(int column, const char *text, int length) override
+    {
+        sqlite3_bind_text(m_statement, column + 1, text, length, SQLITE_TRANSIENT);
+    }
+    void run() override
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(m_statement);
+            return;
+        }
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        sqlite3_reset(m_statement);
+        throw m_backend.translateNative(rc, message, m_context, m_sql);
+    }
+
+private:
+    const SqliteBackend &m_backend;
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_statement;
+    QString m_sql;
+    QString m_context;
+};
+
+} // namespace
+
+std::unique_ptr<SqlBackend::BulkInsert> SqliteBackend::prepareBulkInsert(QSqlDatabase &db, const QString &sql,
+                                                                         const QString &context)
+{
+    sqlite3 *handle = nativeHandle(db);
+    if (!handle)
+        return nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &st, nullptr);
+        rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(st);
+        throw translateNative(rc, message, context, sql);
+    }
+    return std::make_unique<SqliteBulkInsert>(*this, handle, st, sql, context);
+}
+
+QList<QPair<QString, QString>> SqliteBackend::rebuildableIndexes(QSqlDatabase &db, const QString &table) const
+{
+    // Indexes SQLite makes for constraints of the table itself have no statement and cannot be dropped;
+    // the engine makes none, but a file from elsewhere may.
+    const QString sql = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                                       "tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL ORDER BY name");
+    QSqlQuery q = runForward(db, sql, {table});
+    QList<QPair<QString, QString>> out;
+    while (q.next())
+        out << qMakePair(q.value(0).toString(), q.value(1).toString());
+    if (q.lastError().isValid())
+        throw translateError(q.lastError(), table, sql);
+    return out;
+}
+
+QString SqliteBackend::dropIndexStatement(const QString &index) const
+{
+    return QStringLiteral("DROP INDEX ") + quoteIdentifier(index);
+}
+
+qint64 SqliteBackend::cacheSizeKiB(QSqlDatabase &db) const
+{
+    const QString sql = QStringLiteral("PRAGMA cache_size");
+    QSqlQuery q = runForward(db, sql, {});
+    if (!q.next())
+        return 0;
+    const qint64 value = q.value(0).toLongLong();
+    q.finish();
+    if (value < 0)
+        return -value;
+    // A positive size counts pages.
+    QSqlQuery pageSize = runForward(db, QStringLiteral("PRAGMA page_size"), {});
+    const qint64 page = pageSize.next() ? pageSize.value(0).toLongLong() : 4096;
+    return value * page / 1024;
+}
+
+void SqliteBackend::setCacheSizeKiB(QSqlDatabase &db, qint64 kib)
+{
+    // A negative size is KiB, whatever the page size.
+    runForward(db, QStringLiteral("PRAGMA cache_size = %1").arg(-kib), {}).finish();
+}
+
+} // namespace lerk

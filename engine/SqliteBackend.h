@@ -52,6 +52,13 @@ public:
     QString attachStatement() const override;
     QString detachStatement(const QString &schema) const override;
 
+    std::unique_ptr<BulkInsert> prepareBulkInsert(QSqlDatabase &db, const QString &sql,
+                                                  const QString &context) override;
+    QList<QPair<QString, QString>> rebuildableIndexes(QSqlDatabase &db, const QString &table) const override;
+    QString dropIndexStatement(const QString &index) const override;
+    qint64 cacheSizeKiB(QSqlDatabase &db) const override;
+    void setCacheSizeKiB(QSqlDatabase &db, qint64 kib) override;
+
     static constexpr int BusyTimeoutMs = 8000;
 
 private:

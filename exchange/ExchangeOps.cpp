@@ -30,12 +30,6 @@ const QString ProtocolColumns = QStringLiteral("Cislo,OSP,Okruh,Datum,Jmeno,PZ,P
 const QString DefectColumns = QStringLiteral(
     "OS,Cislo,Okruh,Datum,Silnice,Poradi,Usek,Druh,Cas,Odstraneno,DatumO,Zavada,Popis,TerminO");
 
-// A value inside the apostrophes of a statement.
-QString quoted(const QString &value)
-{
-    return QString(value).replace(QLatin1Char('\''), QStringLiteral("''"));
-}
-
 // Stops reading a file once the rows needed are in.
 struct EnoughRows
 {};
@@ -189,10 +183,16 @@ QString ExchangeOps::dateText(const QDate &date) const
     return m_session.formats().formatDate(date);
 }
 
-QString ExchangeOps::keyCondition(const ProtocolKey &key) const
+ExchangeOps::Condition ExchangeOps::centreCondition(const QString &centre)
 {
-    return QStringLiteral("WHERE Cislo='%1' AND OS='%2' AND OKRUH='%3' AND DATUM='%4'")
-        .arg(quoted(key.cislo), quoted(key.os), quoted(key.okruh), quoted(dateText(key.datum)));
+    return {QStringLiteral("WHERE OS = ?"), {centre}};
+}
+
+ExchangeOps::Condition ExchangeOps::keyCondition(const ProtocolKey &key)
+{
+    // An empty part of the key (no date) selects the protocols where that field is empty.
+    return {QStringLiteral("WHERE Cislo = ? AND OS = ? AND OKRUH = ? AND DATUM = ?"),
+            {key.cislo, key.os, key.okruh, key.datum}};
 }
 
 QString ExchangeOps::counts() const
@@ -200,7 +200,7 @@ QString ExchangeOps::counts() const
     return QStringLiteral("Počet protokolů - %1\nPočet závad     - %2").arg(m_protocols).arg(m_defects);
 }
 
-int ExchangeOps::fillExchangeProtocols(LocalSql &sql, const QString &where, const Gauge &gauge)
+int ExchangeOps::fillExchangeProtocols(LocalSql &sql, const Condition &where, const Gauge &gauge)
 {
     sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ZAVADYE.db\"")});
     setGauge(gauge, 1);
@@ -209,16 +209,18 @@ int ExchangeOps::fillExchangeProtocols(LocalSql &sql, const QString &where, cons
     return sql.execute({QStringLiteral("INSERT INTO \":DevaReru:ProtokolE.db\""),
                         QStringLiteral("(%1)").arg(ProtocolColumns),
                         QStringLiteral("SELECT %1 FROM \":DevaReru:Protokol.db\"").arg(ProtocolColumns),
-                        where});
+                        where.where},
+                       where.values);
 }
 
-void ExchangeOps::writeTransfer(Database &db, LocalSql &sql, const QString &dir, const QString &where,
+void ExchangeOps::writeTransfer(Database &db, LocalSql &sql, const QString &dir, const Condition &where,
                                 Transaction &tx, const Gauge &gauge)
 {
     setGauge(gauge, 3);
     sql.execute({QStringLiteral("INSERT INTO \":DevaReru:ZavadyE.db\""),
                  QStringLiteral("(%1)").arg(DefectColumns),
-                 QStringLiteral("SELECT %1 FROM \":DevaReru:Zavady.db\"").arg(DefectColumns), where});
+                 QStringLiteral("SELECT %1 FROM \":DevaReru:Zavady.db\"").arg(DefectColumns), where.where},
+                where.values);
     setGauge(gauge, 4);
     TransferPair files(dir);
     const int protocols = files.write(db, QStringLiteral("ProtokolE"), ProtocolFileName);
@@ -231,7 +233,7 @@ void ExchangeOps::writeTransfer(Database &db, LocalSql &sql, const QString &dir,
     m_defects = defects;
 }
 
-void ExchangeOps::replaceFromTransfer(const QString &dir, const QStringList &conditions, BatchMode mode,
+void ExchangeOps::replaceFromTransfer(const QString &dir, const QList<Condition> &conditions, BatchMode mode,
                                       const Gauge &gauge)
 {
     const QString protocolFile = fileInDirectory(dir, ProtocolFileName);
@@ -241,11 +243,11 @@ void ExchangeOps::replaceFromTransfer(const QString &dir, const QStringList &con
     try {
         Transaction tx(db);
         // Defects go first, so that none of a replaced protocol's stays behind beside the new list.
-        for (const QString &where : conditions)
-            sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ZAVADY.db\""), where});
+        for (const Condition &where : conditions)
+            sql.execute({QStringLiteral("DELETE FROM \":DevaReru:ZAVADY.db\""), where.where}, where.values);
         setGauge(gauge, 2);
-        for (const QString &where : conditions)
-            sql.execute({QStringLiteral("DELETE FROM \":DevaReru:Protokol.db\""), where});
+        for (const Condition &where : conditions)
+            sql.execute({QStringLiteral("DELETE FROM \":DevaReru:Protokol.db\""), where.where}, where.values);
         setGauge(gauge, 3);
         const int protocols = moveFileToTable(m_session, db, protocolFile, QStringLiteral("Protokol"), mode);
         setGauge(gauge, 4);
@@ -274,7 +276,7 @@ bool ExchangeOps::exportCentre(QString &dir, const QString &centre, const Gauge 
         BusyScope busy(m_ui);
         Database &db = m_session.database(DataAlias);
         LocalSql sql(m_session, DataAlias);
-        const QString where = QStringLiteral("WHERE OS='%1'").arg(quoted(centre));
+        const Condition where = centreCondition(centre);
         // One transaction from emptying the exchange tables to the last file: a second workstation
         // exporting through the same data directory waits instead of mixing its rows into ours.
         Transaction tx(db);
@@ -315,8 +317,7 @@ bool ExchangeOps::importCentre(QString &dir, const Gauge &gauge)
     }
     {
         BusyScope busy(m_ui);
-        replaceFromTransfer(dir, {QStringLiteral("WHERE OS='%1'").arg(quoted(centre))}, BatchMode::Append,
-                            gauge);
+        replaceFromTransfer(dir, {centreCondition(centre)}, BatchMode::Append, gauge);
     }
     m_ui.beep();
     m_ui.information(
@@ -340,7 +341,7 @@ bool ExchangeOps::exportProtocol(QString &dir, const std::optional<ProtocolKey> 
         BusyScope busy(m_ui);
         Database &db = m_session.database(DataAlias);
         LocalSql sql(m_session, DataAlias);
-        const QString where = keyCondition(*key);
+        const Condition where = keyCondition(*key);
         Transaction tx(db);
         if (fillExchangeProtocols(sql, where, gauge) == 0) {
             // The rollback leaves the exchange tables as they were; the transfer directory is untouched.
@@ -386,7 +387,7 @@ bool ExchangeOps::importProtocol(QString &dir, const Gauge &gauge)
         keyText = QStringLiteral("Protokol - %1 OS - %2 Datum - %3 Okruh - %4")
                       .arg(first.cislo, first.os, dateText(first.datum), first.okruh);
         // Every protocol of the file is replaced whole.
-        QStringList conditions;
+        QList<Condition> conditions;
         for (const ProtocolKey &k : keys)
             conditions << keyCondition(k);
         replaceFromTransfer(dir, conditions, BatchMode::AppendUpdate, gauge);

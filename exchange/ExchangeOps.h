@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantList>
 #include <functional>
 #include <optional>
 
@@ -75,21 +76,28 @@ public:
     std::function<void(const QString &dir)> onDirectoryChanged;
 
 private:
-    QString keyCondition(const ProtocolKey &key) const;
+    // A row condition of the exchange with its values apart (LocalSql's ?).
+    struct Condition
+    {
+        QString where;
+        QVariantList values;
+    };
+    static Condition centreCondition(const QString &centre);
+    static Condition keyCondition(const ProtocolKey &key);
     QString dateText(const QDate &date) const;
     QString counts() const;
     void setGauge(const Gauge &gauge, int step) const;
     // Both exports: empties the exchange tables and copies the protocols under where into ProtokolE;
     // returns how many were copied.
-    int fillExchangeProtocols(LocalSql &sql, const QString &where, const Gauge &gauge);
+    int fillExchangeProtocols(LocalSql &sql, const Condition &where, const Gauge &gauge);
     // Both exports, once the protocols are in: copies their defects into ZavadyE, writes the exchange
     // tables as the transfer pair in dir and commits tx; the counts become the run's.
-    void writeTransfer(Database &db, LocalSql &sql, const QString &dir, const QString &where, Transaction &tx,
-                       const Gauge &gauge);
+    void writeTransfer(Database &db, LocalSql &sql, const QString &dir, const Condition &where,
+                       Transaction &tx, const Gauge &gauge);
     // Both imports: in one transaction, removes the defects and protocols under each condition and moves
     // the transfer files' rows in; the counts become the run's. A failure rolls everything back and
     // tells the readers of both tables to read again.
-    void replaceFromTransfer(const QString &dir, const QStringList &conditions, BatchMode mode,
+    void replaceFromTransfer(const QString &dir, const QList<Condition> &conditions, BatchMode mode,
                              const Gauge &gauge);
 
     TDataModule1 &m_dm;

@@ -118,6 +118,11 @@ private slots:
     void errors();
     void deepAndLongConditions_data();
     void deepAndLongConditions();
+    void boundValues_data();
+    void boundValues();
+    void boundValueCount_data();
+    void boundValueCount();
+    void boundValuesInQueries();
 
 private:
     std::unique_ptr<EngineFixture> m_fx;
@@ -735,6 +740,115 @@ void TestLocalSql::deepAndLongConditions()
         QVERIFY2(e.message().size() < 1000, qPrintable(e.message().left(900)));
     }
     QCOMPARE(snapshot(db), before);
+}
+
+void TestLocalSql::boundValues_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("deleted"); // IN of the rows deleted
+
+    const QVariant none;
+    QTest::newRow("apostrophe") << "ZAVADA = ?" << QVariantList{"it's"} << "106";
+    QTest::newRow("attempt to widen") << "ZAVADA = ?" << QVariantList{"x' OR '1'='1"} << "";
+    // Written in the condition, 'I/*' is a prefix; a value given apart is only itself.
+    QTest::newRow("star is a character") << "SILNICE = ?" << QVariantList{"I/*"} << "";
+    QTest::newRow("star, not equal") << "SILNICE <> ? AND OS = ?" << QVariantList{"I/*", "02"} << "105,106";
+    QTest::newRow("star in a list") << "SILNICE IN (?, ?)" << QVariantList{"I/*", "II/112"} << "103";
+    QTest::newRow("star in a negated list")
+        << "SILNICE NOT IN (?, ?)" << QVariantList{"I/*", "II/112"} << "101,102,104,105,106";
+    QTest::newRow("date and text") << "DATUM = ? AND OS = ?" << QVariantList{QDate(2008, 5, 3), "01"}
+                                   << "101,102,103";
+    QTest::newRow("empty means empty") << "DATUMO = ?" << QVariantList{none} << "101,103,104,105,106";
+    QTest::newRow("empty text") << "OS = ? OR SILNICE = ?" << QVariantList{QString(), "II/112"} << "103";
+    QTest::newRow("logical") << "ODSTRANENO = ? AND OS = ?" << QVariantList{false, "02"} << "105,106";
+    QTest::newRow("number") << "KM > ?" << QVariantList{3.5} << "104,106";
+    QTest::newRow("integer") << "PORADI = ?" << QVariantList{2} << "102,106";
+    QTest::newRow("question mark in a text") << "ZAVADA = '?' OR [IN] = ?" << QVariantList{104} << "104";
+    QTest::newRow("question mark in a name") << "[IN] = ? OR ZAVADA = '?'''" << QVariantList{105} << "105";
+    QTest::newRow("pattern") << "ZAVADA LIKE ?" << QVariantList{"v%"} << "101,104,105";
+    QTest::newRow("between") << "KM BETWEEN ? AND ?" << QVariantList{2, 4} << "102,105,106";
+}
+
+void TestLocalSql::boundValues()
+{
+    QFETCH(QString, condition);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, deleted);
+
+    Database &db = m_fx->deva();
+    const QStringList all = rowsAsText(selectRows(db, "SELECT \"IN\" FROM Zavady ORDER BY 1"));
+    const int n =
+        LocalSql(m_fx->session(), QStringLiteral("DevaReru"))
+            .execute({QStringLiteral("DELETE FROM Zavady"), QStringLiteral("WHERE ") + condition}, values);
+    QStringList gone = all;
+    for (const QString &kept : rowsAsText(selectRows(db, "SELECT \"IN\" FROM Zavady ORDER BY 1")))
+        gone.removeOne(kept);
+    QCOMPARE(gone.join(QLatin1Char(',')), deleted);
+    QCOMPARE(n, int(gone.size()));
+}
+
+void TestLocalSql::boundValueCount_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QVariantList>("values");
+
+    QTest::newRow("value missing") << QStringList{"DELETE FROM Zavady WHERE OS = ?"} << QVariantList{};
+    QTest::newRow("one value too many")
+        << QStringList{"DELETE FROM Zavady WHERE OS = ?"} << QVariantList{"01", "02"};
+    // Values for a statement without a condition would otherwise let it touch every row.
+    QTest::newRow("no condition") << QStringList{"DELETE FROM Zavady"} << QVariantList{"01"};
+    QTest::newRow("update without condition") << QStringList{"UPDATE Zavady SET KM=1"} << QVariantList{"01"};
+    QTest::newRow("question mark inside a text")
+        << QStringList{"DELETE FROM Zavady WHERE ZAVADA = '?'"} << QVariantList{"01"};
+    QTest::newRow("copy")
+        << QStringList{"INSERT INTO ZavadyE (CISLO) SELECT CISLO FROM Zavady WHERE OS = ? AND "
+                       "CISLO = ?"}
+        << QVariantList{"01"};
+}
+
+void TestLocalSql::boundValueCount()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QVariantList, values);
+
+    Database &db = m_fx->deva();
+    const auto before = snapshot(db);
+    try {
+        LocalSql(m_fx->session(), QStringLiteral("DevaReru")).execute(lines, values);
+        QFAIL("no error");
+    } catch (const EngineError &e) {
+        QCOMPARE(e.code(), int(ErrorCode::SqlSyntax));
+        QVERIFY2(e.message().contains(QStringLiteral("otazník")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(lines.join(QLatin1Char(' '))), qPrintable(e.message()));
+    }
+    QCOMPARE(snapshot(db), before);
+    QCOMPARE(db.transactionDepth(), 0);
+}
+
+void TestLocalSql::boundValuesInQueries()
+{
+    LocalSql sql(m_fx->session(), QStringLiteral("DevaReru"));
+    const SelectPlan keyed = sql.planSelect({"SELECT * FROM Zavady WHERE OS = ? ORDER BY IN"}, {"02"});
+    QVERIFY(keyed.keyed);
+    QCOMPARE(rowsAsText(selectRows(m_fx->deva(),
+                                   QStringLiteral("SELECT \"IN\" FROM Zavady WHERE ") + keyed.where.sql,
+                                   keyed.where.binds)),
+             (QStringList{"105", "106"}));
+
+    // A file read through a scratch table, its condition bound there.
+    const SelectPlan file = sql.planSelect(
+        {"SELECT OS FROM \"" + m_fx->filesDir() + "/OS.TST\" WHERE AKTIVNI = ? OR STREDISKO = ?"},
+        {false, "Jihlava"});
+    QCOMPARE(rowsAsText(selectRows(*file.database, file.sql.sql, file.sql.binds)), (QStringList{"04", "05"}));
+
+    // Copies from a file with a bound condition take the statement path.
+    QCOMPARE(sql.execute({"INSERT INTO Os (OS, Stredisko) SELECT OS, Stredisko FROM \"" + m_fx->filesDir() +
+                          "/OS.TST\" WHERE ZALOZENO = ?"},
+                         {QDate(2008, 5, 3)}),
+             2);
+    QCOMPARE(rowsAsText(selectRows(m_fx->deva(), "SELECT OS FROM Os ORDER BY OS")),
+             (QStringList{"01", "02", "03", "05"}));
 }
 
 QTEST_GUILESS_MAIN(TestLocalSql)

@@ -430,6 +430,55 @@ private slots:
         QCOMPARE(receiver.protocols(Centre).size(), twins.size() + 1);
     }
 
+    // Keys travel as values, never as text of a condition: an apostrophe is part of the key, and a
+    // trailing * is a character of it rather than "anything that starts so".
+    void keysWithApostropheAndStar()
+    {
+        setUpBoth();
+        const QString centre = QStringLiteral("'*");
+        const QString neighbour = QStringLiteral("'1");
+        const QDate day(2024, 6, 3);
+        const QString iso = day.toString(Qt::ISODate);
+        sender.insertProtocol("A'*", centre, day, "K1", 2, 1);
+        sender.insertDefects("A'*", centre, day, "K1", {true, false});
+        sender.insertProtocol("A'B", centre, day, "K1", 1, 1);
+        sender.insertDefects("A'B", centre, day, "K1", {false});
+        sender.insertProtocol("A'1", neighbour, day, "K1", 1, 1);
+        sender.insertDefects("A'1", neighbour, day, "K1", {false});
+
+        QString dir = transfer->path();
+        ExchangeOps out(*sender.dm);
+        QVERIFY(out.exportCentre(dir, centre));
+        QCOMPARE(out.protocolCount(), 2);
+        QCOMPARE(out.defectCount(), 3);
+        QCOMPARE(rowsOf(sender.db(), "ProtokolE", "OS <> ?", {centre}), QStringList());
+
+        QVERIFY(out.exportProtocol(dir, ProtocolKey{"A'*", centre, day, "K1"}));
+        QCOMPARE(out.protocolCount(), 1);
+        QCOMPARE(out.defectCount(), 2);
+
+        // The receiver has an older A'* with five defects and its neighbour A'B with one.
+        receiver.insertProtocol("A'*", centre, day, "K1", 5, 5);
+        receiver.insertDefects("A'*", centre, day, "K1", {false, false, false, false, false});
+        receiver.insertProtocol("A'B", centre, day, "K1", 1, 1);
+        receiver.insertDefects("A'B", centre, day, "K1", {true});
+        receiver.insertProtocol("A'1", neighbour, day, "K1", 1, 1);
+        receiver.insertDefects("A'1", neighbour, day, "K1", {true});
+        ExchangeOps in(*receiver.dm);
+        QVERIFY(in.importProtocol(dir));
+        QCOMPARE(
+            rowsOf(receiver.db(), "Zavady", protocolKeyWhere(), {"A'*", centre, iso, "K1"}, {"IN", "KM"}),
+            rowsOf(sender.db(), "Zavady", protocolKeyWhere(), {"A'*", centre, iso, "K1"}, {"IN", "KM"}));
+        QCOMPARE(receiver.count("Zavady", protocolKeyWhere(), {"A'B", centre, iso, "K1"}), 1);
+
+        // The whole centre replaces A'* and A'B and leaves its neighbour alone.
+        QVERIFY(out.exportCentre(dir, centre));
+        QVERIFY(in.importCentre(dir));
+        QCOMPARE(receiver.protocols(centre), sender.protocols(centre));
+        QCOMPARE(receiver.defects(centre), sender.defects(centre));
+        QCOMPARE(receiver.count("Zavady", "OS = ? AND ODSTRANENO = 1", {neighbour}), 1);
+    }
+
     // Transfer files of a whole centre given to the import of one protocol: each of their protocols is
     // replaced whole, so no old defect of any of them stays behind.
     void oneProtocolImportOfSeveral()
