@@ -175,6 +175,13 @@ ParallelDeflate::Settings deflateSettings()
 {
     ParallelDeflate::Settings settings;
     settings.level = 9;
+    // Level 9's own search (chains of 4096) spends three times the processor time on the compacted
+    // database for 0.1 % of its size: its pages repeat so much that the chains are always full. A
+    // chain of 256 with level 9's other figures keeps the size and most of the time.
+    settings.goodLength = 32;
+    settings.maxLazy = 258;
+    settings.niceLength = 258;
+    settings.maxChain = 256;
     return settings;
 }
 
