@@ -14,7 +14,7 @@ struct EntrySource
 {
     QString path;
     ArchiveEntryOptions options;
-    qint64 size = 0; // as listed; the read run's own count once it has finished
+    qint64 size = 0; // as listed: what the entry holds even when the file grows meanwhile
     time_t mtime = 0;
     quint32 mode = 0;
     zip_error_t error;
@@ -42,13 +42,15 @@ struct EntrySource
             plainRead = 0;
             if (!plain.open(QIODevice::ReadOnly))
                 return failed(ZIP_ER_OPEN, QStringLiteral("Soubor \"%1\" nelze přečíst.").arg(path));
+            if (plain.size() < size)
+                return failed(ZIP_ER_OPEN,
+                              QStringLiteral("Soubor \"%1\" se během archivace zkrátil.").arg(path));
             return 0;
         }
-        deflate = std::make_unique<ParallelDeflate>(path, options.deflate);
+        deflate = std::make_unique<ParallelDeflate>(path, options.deflate, size);
         deflate->onBlockDone = options.progress;
         if (!deflate->start())
             return failed(ZIP_ER_OPEN, deflate->errorString());
-        size = deflate->size();
         return 0;
     }
 

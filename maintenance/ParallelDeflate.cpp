@@ -22,8 +22,8 @@ QString zlibText(const z_stream &zs, int code)
 
 } // namespace
 
-ParallelDeflate::ParallelDeflate(const QString &path, const Settings &settings)
-    : m_path(path), m_settings(settings)
+ParallelDeflate::ParallelDeflate(const QString &path, const Settings &settings, qint64 size)
+    : m_path(path), m_settings(settings), m_listedSize(size)
 {
     m_settings.blockSize = std::max<qint64>(m_settings.blockSize, DictionarySize);
     if (m_settings.threads <= 0)
@@ -62,7 +62,11 @@ bool ParallelDeflate::start()
         m_error = QStringLiteral("Soubor \"%1\" nelze přečíst.").arg(m_path);
         return false;
     }
-    m_size = probe.size();
+    if (probe.size() < m_listedSize) {
+        m_error = QStringLiteral("Soubor \"%1\" se během archivace zkrátil.").arg(m_path);
+        return false;
+    }
+    m_size = m_listedSize >= 0 ? m_listedSize : probe.size();
     probe.close();
     // An empty file is still one block: the stream's end marker.
     m_blockCount = std::max<qint64>(1, (m_size + m_settings.blockSize - 1) / m_settings.blockSize);

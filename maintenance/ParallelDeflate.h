@@ -38,9 +38,9 @@ public:
         int maxChain = 0;
     };
 
-    // The file is read up to the size it has now; a file that is shorter when its blocks are read is an
-    // error, not a silently cut entry.
-    ParallelDeflate(const QString &path, const Settings &settings);
+    // The file is read up to the given size (a negative one: the size it has when started); a file that is
+    // shorter when started or when its blocks are read is an error, not a silently cut entry.
+    ParallelDeflate(const QString &path, const Settings &settings, qint64 size = -1);
     ~ParallelDeflate();
     ParallelDeflate(const ParallelDeflate &) = delete;
     ParallelDeflate &operator=(const ParallelDeflate &) = delete;
@@ -77,6 +77,7 @@ private:
 
     QString m_path;
     Settings m_settings;
+    qint64 m_listedSize = -1;
     qint64 m_size = 0;
     qint64 m_blockCount = 0;
     int m_window = 1;
