@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <zlib.h>
 
@@ -133,7 +134,13 @@ void ParallelDeflate::work()
         lock.unlock();
         Block block;
         QString error;
-        const bool ok = deflateBlock(index, file, &zs, input, block, &error);
+        bool ok = false;
+        try {
+            ok = deflateBlock(index, file, &zs, input, block, &error);
+        } catch (const std::bad_alloc &) {
+            // Nothing may leave a worker thread; a block that does not fit in memory ends the run.
+            error = QStringLiteral("Pro kompresi souboru \"%1\" není dost paměti.").arg(m_path);
+        }
         lock.lock();
         if (!ok) {
             if (m_error.isEmpty())
