@@ -69,7 +69,15 @@ int main(int argc, char *argv[])
     double archiveBest = 1e9, zipBest = 1e9, restoreBest = 1e9, unzipBest = 1e9, plainBest = 1e9,
            snapshotBest = 1e9;
     qint64 snapshotSize = 0;
+    // The restore of a round leaves the compacted database in the directory; every round starts again
+    // from the generated file, so that zip and the archive see the same directory in every round.
+    const QString original = out.filePath(QStringLiteral("original.sqlite"));
+    const QString database = QDir(dataDir).filePath(QStringLiteral("lerk-data.sqlite"));
+    if (!QFile::copy(database, original))
+        qFatal("cannot keep a copy of the database");
     for (int round = 0; round < rounds; ++round) {
+        if (round > 0 && (!QFile::remove(database) || !QFile::copy(original, database)))
+            qFatal("cannot put the generated database back");
         QFile::remove(ours);
         QFile::remove(theirs);
         QFile::remove(plainArchive);
