@@ -176,8 +176,8 @@ ParallelDeflate::Settings deflateSettings()
     ParallelDeflate::Settings settings;
     settings.level = 9;
     // Level 9's own search (chains of 4096) spends three times the processor time on the compacted
-    // database for 0.1 % of its size: its pages repeat so much that the chains are always full. A
-    // chain of 256 with level 9's other figures keeps the size and most of the time.
+    // database for less than 0.1 % of its size: its pages repeat so much that the chains are always
+    // full. A chain of 256 with level 9's other figures keeps the size and saves most of the time.
     settings.goodLength = 32;
     settings.maxLazy = 258;
     settings.niceLength = 258;
@@ -258,8 +258,8 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
                 zip_source_free(src);
                 throw EngineError(ErrorCode::Io, zipError(za.get()));
             }
-            // An entry left at the default method would be deflated again by libzip; a deflated source is
-            // copied as it is without being told.
+            // A stored file left at libzip's default method would be deflated by libzip; a deflated source
+            // is copied as it is without being told, because its stat names the method.
             if (options.stored &&
                 zip_set_file_compression(za.get(), zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
                 throw EngineError(ErrorCode::Io, zipError(za.get()));
