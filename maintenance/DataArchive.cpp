@@ -1,5 +1,6 @@
 #include "DataArchive.h"
 
+#include "ArchiveEntrySource.h"
 #include "DatabaseFile.h"
 #include "EngineError.h"
 
@@ -170,7 +171,27 @@ QString restoredName(const QString &entryName, bool *refused)
     return base;
 }
 
+ParallelDeflate::Settings deflateSettings()
+{
+    ParallelDeflate::Settings settings;
+    settings.level = 9;
+    // Level 9's own search (chains of 4096) spends three times the processor time on the compacted
+    // database for less than 0.1 % of its size: its pages repeat so much that the chains are always
+    // full. A chain of 256 with level 9's other figures keeps the size and saves most of the time.
+    settings.goodLength = 32;
+    settings.maxLazy = 258;
+    settings.niceLength = 258;
+    settings.maxChain = 256;
+    return settings;
+}
+
 Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgressRule *progress)
+{
+    return archive(dataDir, archivePath, progress, deflateSettings());
+}
+
+Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgressRule *progress,
+               const ParallelDeflate::Settings &settings)
 {
     Result result;
     const QDir dir(dataDir);
@@ -207,6 +228,15 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
         return result;
     }
 
+    // The entries are read, compressed and written in zip_close; the sources report progress from there
+    // and leave their own words when they fail.
+    QString sourceError;
+    ArchiveEntryOptions options;
+    options.deflate = settings;
+    options.error = &sourceError;
+    if (progress)
+        options.progress = [progress](qint64 bytes) { progress->bytesDone(bytes); };
+
     qint64 total = 0;
     QDateTime newest;
     try {
@@ -218,7 +248,8 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
                 source = copy;
             }
             const qint64 size = QFileInfo(source).size();
-            zip_source_t *src = zip_source_file(za.get(), QFile::encodeName(source).constData(), 0, -1);
+            options.stored = isStoredSuffix(info.fileName());
+            zip_source_t *src = archiveEntrySource(za.get(), source, options);
             if (!src)
                 throw EngineError(ErrorCode::Io, zipError(za.get()));
             const zip_int64_t index = zip_file_add(za.get(), info.fileName().toUtf8().constData(), src,
@@ -227,9 +258,10 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
                 zip_source_free(src);
                 throw EngineError(ErrorCode::Io, zipError(za.get()));
             }
-            const bool stored = isStoredSuffix(info.fileName());
-            if (zip_set_file_compression(za.get(), zip_uint64_t(index),
-                                         stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : 9) != 0)
+            // A stored file left at libzip's default method would be deflated by libzip; a deflated source
+            // is copied as it is without being told, because its stat names the method.
+            if (options.stored &&
+                zip_set_file_compression(za.get(), zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
                 throw EngineError(ErrorCode::Io, zipError(za.get()));
             const QDateTime modified = info.lastModified();
             zip_file_set_mtime(za.get(), zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0);
@@ -242,28 +274,11 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
         return result;
     }
 
-    struct Reporter
-    {
-        ArchiveProgressRule *rule;
-        qint64 total;
-        qint64 reported = 0;
-    } reporter{progress, total};
-    if (progress) {
+    if (progress)
         progress->totalSize(total);
-        zip_register_progress_callback_with_state(
-            za.get(), 0.001,
-            [](zip_t *, double fraction, void *state) {
-                auto *r = static_cast<Reporter *>(state);
-                const qint64 done = qint64(fraction * double(r->total));
-                if (done > r->reported) {
-                    r->rule->bytesDone(done - r->reported);
-                    r->reported = done;
-                }
-            },
-            nullptr, &reporter);
-    }
     if (zip_close(za.get()) != 0) {
-        result.error = QStringLiteral("Archiv \"%1\" nelze zapsat: %2").arg(archivePath, zipError(za.get()));
+        result.error = QStringLiteral("Archiv \"%1\" nelze zapsat: %2")
+                           .arg(archivePath, sourceError.isEmpty() ? zipError(za.get()) : sourceError);
         if (progress)
             progress->endOfBatch();
         return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParallelDeflate.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -52,7 +54,13 @@ struct Result
 
 // Writes every file of dataDir into a new archive archivePath (replacing a file there) at compression
 // level 9, the archive dated as its newest file. A directory without files gives count 0 and no file.
+// Every file but the stored ones is deflated in blocks on every core (ParallelDeflate).
 Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgressRule *progress = nullptr);
+// The same with other compression figures (the tests cut files into small blocks, the benchmark compares).
+Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgressRule *progress,
+               const ParallelDeflate::Settings &settings);
+// The figures archive() uses.
+ParallelDeflate::Settings deflateSettings();
 
 // Brings the files of an archive back into dataDir, overwriting what is there. Entries are reduced to
 // their base names; entries that would land outside the directory are refused. Everything is first

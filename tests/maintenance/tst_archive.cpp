@@ -1,8 +1,10 @@
 // Archive and restore of the data directory: the round trip through the window, what the archive holds
 // (read by unzip), archives made by zip, empty, broken and hostile archives, the questions and the
-// access level, and the same runs through lerk-tool.
+// access level, and the same runs through lerk-tool; the block-parallel deflate behind the archive, read
+// back by zlib, by our restore and by unzip, and files that vanish or shrink while they are archived.
 
 #include "DataArchive.h"
+#include "ParallelDeflate.h"
 #include "TArchivaceObnovaForm.h"
 #include "ToolRun.h"
 #include "data/DataFixture.h"
@@ -15,8 +17,12 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
+#include <numeric>
 #include <zip.h>
+#include <zlib.h>
 
 using namespace lerk;
 using namespace lerk::test;
@@ -71,6 +77,113 @@ QList<ZipEntry> zipEntries(const QString &file)
     }
     zip_discard(za);
     return out;
+}
+
+// Content that is neither all alike nor all noise: runs of random bytes between runs of repeated text
+// and of copies of earlier content, of lengths that fall across any block boundary.
+QByteArray mixedContent(qint64 size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray out;
+    out.reserve(size);
+    while (out.size() < size) {
+        const int length = int(random.bounded(1, 70000));
+        switch (random.bounded(3)) {
+        case 0:
+            for (int i = 0; i < length; ++i)
+                out.append(char(random.bounded(256)));
+            break;
+        case 1: {
+            const QByteArray line = QByteArray("Výtluk na úseku II/") +
+                                    QByteArray::number(random.bounded(1000)) + " km " +
+                                    QByteArray::number(random.bounded(100)) + ";\r\n";
+            for (int i = 0; i < length; i += int(line.size()))
+                out.append(line);
+            break;
+        }
+        default:
+            if (out.size() > 40000) {
+                // A copy from up to 32 KiB back: deflate finds it only through the dictionary when the
+                // copy starts a block.
+                const qsizetype from = out.size() - qsizetype(random.bounded(1000, 32000));
+                out.append(out.mid(from, std::min<qsizetype>(length, out.size() - from)));
+            }
+            break;
+        }
+    }
+    out.truncate(size);
+    return out;
+}
+
+quint32 crcOf(const QByteArray &bytes)
+{
+    return quint32(
+        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+}
+
+// Inflates a raw deflate stream into out; false unless it is exactly one complete stream (not an error,
+// not cut short, no bytes after its end).
+bool inflateRaw(const QByteArray &stream, QByteArray *out)
+{
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK)
+        return false;
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.constData()));
+    zs.avail_in = uInt(stream.size());
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef *>(buffer.data());
+        zs.avail_out = uInt(buffer.size());
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out->append(buffer.constData(), buffer.size() - qsizetype(zs.avail_out));
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
+            break; // the stream stopped before its end
+    }
+    const bool whole = rc == Z_STREAM_END && zs.avail_in == 0;
+    inflateEnd(&zs);
+    return whole;
+}
+
+// What unzip reads out of an entry, and the CRC its listing shows for it.
+QByteArray unzipped(const QString &archive, const QString &entry)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, entry});
+    if (!unzip.waitForFinished(60000) || unzip.exitCode() != 0)
+        return "unzip failed";
+    return unzip.readAllStandardOutput();
+}
+
+QString listedCrc(const QString &archive, const QString &entry)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-v"), archive});
+    if (!unzip.waitForFinished(60000) || unzip.exitCode() != 0)
+        return {};
+    // "  Length  Method  Size  Cmpr  Date  Time  CRC-32  Name"
+    for (const QString &line : QString::fromUtf8(unzip.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList cells = line.simplified().split(QLatin1Char(' '));
+        if (cells.size() >= 8 && cells.mid(7).join(QLatin1Char(' ')) == entry)
+            return cells.at(6);
+    }
+    return {};
+}
+
+bool unzipTests(const QString &archive)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    return unzip.waitForFinished(60000) && unzip.exitCode() == 0 &&
+           unzip.readAllStandardOutput().contains("No errors detected");
+}
+
+ParallelDeflate::Settings blocksOf(qint64 blockSize, int threads = 0)
+{
+    ParallelDeflate::Settings settings = DataArchive::deflateSettings();
+    settings.blockSize = blockSize;
+    settings.threads = threads;
+    return settings;
 }
 
 } // namespace
@@ -606,6 +719,215 @@ private slots:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         if (archive == QLatin1String("emptydir"))
             QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // The stream of the block pipeline, read back by zlib: the same bytes, one complete stream, the CRC
+    // and compressed length it reports, every block reported once. Blocks of 64 KiB make many cuts in a
+    // small file; the dictionary across a cut, the flush at it and the end marker of the last block all
+    // show in the inflated bytes.
+    void parallelDeflate_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("blockSize");
+        QTest::addColumn<int>("threads");
+        const qint64 k64 = 65536;
+        QTest::newRow("empty file") << qint64(0) << k64 << 0;
+        QTest::newRow("one byte") << qint64(1) << k64 << 0;
+        QTest::newRow("less than a block") << k64 - 1 << k64 << 0;
+        QTest::newRow("exactly one block") << k64 << k64 << 0;
+        QTest::newRow("exact multiple of the block") << 7 * k64 << k64 << 0;
+        QTest::newRow("one byte past a multiple") << 7 * k64 + 1 << k64 << 0;
+        QTest::newRow("many blocks") << 40 * k64 + 12345 << k64 << 0;
+        QTest::newRow("many blocks, one thread") << 40 * k64 + 12345 << k64 << 1;
+        QTest::newRow("many blocks, more threads than cores") << 40 * k64 + 12345 << k64 << 5;
+        QTest::newRow("default blocks")
+            << qint64(5) * 1024 * 1024 + 4321 << DataArchive::deflateSettings().blockSize << 0;
+    }
+    void parallelDeflate()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, blockSize);
+        QFETCH(int, threads);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("data.bin"));
+        const QByteArray content = mixedContent(size, 7);
+        writeFile(file, content);
+
+        ParallelDeflate deflate(file, blocksOf(blockSize, threads));
+        QList<qint64> blocks;
+        deflate.onBlockDone = [&blocks](qint64 bytes) { blocks << bytes; };
+        QVERIFY(deflate.start());
+        QByteArray stream;
+        QByteArray buffer(5000, Qt::Uninitialized); // smaller than a block's output: many reads per block
+        qint64 n;
+        while ((n = deflate.read(buffer.data(), buffer.size())) > 0)
+            stream.append(buffer.constData(), n);
+        QCOMPARE(n, qint64(0));
+        QVERIFY(deflate.finished());
+        QCOMPARE(deflate.errorString(), QString());
+
+        QByteArray back;
+        QVERIFY(inflateRaw(stream, &back));
+        QCOMPARE(back.size(), content.size());
+        QVERIFY(back == content);
+        QCOMPARE(deflate.crc(), crcOf(content));
+        QCOMPARE(deflate.compressedSize(), qint64(stream.size()));
+        QCOMPARE(deflate.size(), size);
+        QCOMPARE(blocks.size(), std::max<qint64>(1, (size + blockSize - 1) / blockSize));
+        QCOMPARE(std::accumulate(blocks.cbegin(), blocks.cend(), qint64(0)), size);
+        if (size > 0)
+            QCOMPARE(blocks.first(), std::min(size, blockSize));
+    }
+
+    // Each block starts with the 32 KiB before it as dictionary, so a repeat that spans the cuts still
+    // costs next to nothing: random 16 KiB written 40 times over ten blocks compresses to about one
+    // copy of it, where blocks on their own would each hold the 16 KiB again.
+    void dictionaryAcrossBlocks()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("opakovani.bin"));
+        QByteArray chunk(16384, Qt::Uninitialized);
+        QRandomGenerator random(9);
+        for (char &c : chunk)
+            c = char(random.bounded(256));
+        writeFile(file, chunk.repeated(40));
+        ParallelDeflate deflate(file, blocksOf(65536));
+        QVERIFY(deflate.start());
+        QByteArray stream(1 << 20, Qt::Uninitialized);
+        qint64 total = 0, n;
+        while ((n = deflate.read(stream.data() + total, stream.size() - total)) > 0)
+            total += n;
+        QCOMPARE(n, qint64(0));
+        QVERIFY2(total < 2 * chunk.size(), qPrintable(QString::number(total)));
+        stream.truncate(total);
+        QByteArray back;
+        QVERIFY(inflateRaw(stream, &back));
+        QVERIFY(back == chunk.repeated(40));
+    }
+
+    // A file of several blocks with varied content, an empty one and one of an exact multiple of the
+    // block size go into the archive as deflated entries that unzip tests, reads back byte for byte and
+    // lists with their CRC, and that our restore brings back into another directory.
+    void largeFilesRoundTrip_data()
+    {
+        QTest::addColumn<qint64>("blockSize");
+        QTest::newRow("blocks of 64 KiB") << qint64(65536);
+        QTest::newRow("the archive's own blocks") << DataArchive::deflateSettings().blockSize;
+    }
+    void largeFilesRoundTrip()
+    {
+        QFETCH(qint64, blockSize);
+        QTemporaryDir data;
+        QTemporaryDir elsewhere;
+        const QMap<QString, QByteArray> files = {
+            {QStringLiteral("smes.bin"), mixedContent(3 * blockSize + 54321, 11)},
+            {QStringLiteral("nasobek.dat"), mixedContent(4 * blockSize, 12)},
+            {QStringLiteral("prazdny.txt"), QByteArray()},
+            {QStringLiteral(".skryty"), QByteArray("x")}};
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            writeFile(QDir(data.path()).filePath(it.key()), it.value());
+        const QString archive = QDir(elsewhere.path()).filePath(QStringLiteral("velky.zip"));
+
+        const DataArchive::Result made =
+            DataArchive::archive(data.path(), archive, nullptr, blocksOf(blockSize));
+        QCOMPARE(made.error, QString());
+        QCOMPARE(made.count, int(files.size()));
+        QVERIFY(unzipTests(archive));
+        for (const ZipEntry &e : zipEntries(archive))
+            QCOMPARE(e.method, ZIP_CM_DEFLATE);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QVERIFY2(unzipped(archive, it.key()) == it.value(), qPrintable(it.key()));
+            QCOMPARE(listedCrc(archive, it.key()),
+                     QStringLiteral("%1").arg(crcOf(it.value()), 8, 16, QLatin1Char('0')));
+        }
+        // The repeated runs are compressed, the random ones are not blown up.
+        QVERIFY(QFileInfo(archive).size() < files.value(QStringLiteral("smes.bin")).size() +
+                                                files.value(QStringLiteral("nasobek.dat")).size());
+
+        QTemporaryDir restored;
+        const DataArchive::Result back = DataArchive::restore(archive, restored.path());
+        QCOMPARE(back.error, QString());
+        QCOMPARE(back.count, int(files.size()));
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QCOMPARE(digest(QDir(restored.path()).filePath(it.key())),
+                     QCryptographicHash::hash(it.value(), QCryptographicHash::Sha1).toHex());
+    }
+
+    // The gauge moves while the entries are compressed, block by block, and ends full before it is reset.
+    void progressDuringCompression()
+    {
+        QTemporaryDir data;
+        QTemporaryDir elsewhere;
+        writeFile(QDir(data.path()).filePath(QStringLiteral("velky.bin")), mixedContent(20 * 65536, 3));
+        writeFile(QDir(data.path()).filePath(QStringLiteral("obrazek.png")), mixedContent(300000, 4));
+        ArchiveProgressRule rule;
+        QList<int> positions;
+        rule.onChange = [&positions](int p) { positions << p; };
+        const DataArchive::Result r = DataArchive::archive(
+            data.path(), QDir(elsewhere.path()).filePath(QStringLiteral("p.zip")), &rule, blocksOf(65536));
+        QCOMPARE(r.error, QString());
+        QCOMPARE(positions.first(), 1);
+        QCOMPARE(positions.last(), 1);
+        QCOMPARE(positions.at(positions.size() - 2), ArchiveProgressRule::Maximum);
+        const QList<int> moving = positions.mid(1, positions.size() - 2);
+        QVERIFY(std::is_sorted(moving.cbegin(), moving.cend()));
+        // Every one of the 20 blocks moves the gauge, and the stored picture on the way too.
+        QVERIFY2(QSet<int>(moving.cbegin(), moving.cend()).size() >= 20,
+                 qPrintable(QString::number(moving.size())));
+    }
+
+    // A file removed or cut short by someone else while the archive is being written: the run fails with
+    // words about that file, and leaves neither an archive nor a temporary file beside it.
+    void fileChangesWhileArchived_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("change"); // "remove" before it is read, "shrink" while it is read
+        QTest::addColumn<QString>("message");
+        QTest::newRow("removed") << "zmizi.txt"
+                                 << "remove"
+                                 << "nelze přečíst";
+        QTest::newRow("cut short, deflated") << "zkrati.txt"
+                                             << "shrink"
+                                             << "se během archivace zkrátil";
+        QTest::newRow("cut short, stored") << "zkrati.png"
+                                           << "shrink"
+                                           << "se během archivace zkrátil";
+    }
+    void fileChangesWhileArchived()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        QTemporaryDir data;
+        QTemporaryDir elsewhere;
+        const QString victim = QDir(data.path()).filePath(name);
+        writeFile(victim, mixedContent(40 * 65536, 5));
+        writeFile(QDir(data.path()).filePath(QStringLiteral("zz-posledni.txt")), "poslední");
+        const QString archive = QDir(elsewhere.path()).filePath(QStringLiteral("z.zip"));
+        ArchiveProgressRule rule;
+        bool changed = false;
+        rule.onChange = [&](int position) {
+            // "remove" as the writing starts; "shrink" once the first block of the victim is out, while
+            // the later ones are still to be read.
+            if (changed || (change == QLatin1String("shrink") && position <= 1))
+                return;
+            if (change == QLatin1String("shrink")) {
+                QFile f(victim);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.resize(65536));
+            } else {
+                QVERIFY(QFile::remove(victim));
+            }
+            changed = true;
+        };
+        const DataArchive::Result r = DataArchive::archive(data.path(), archive, &rule, blocksOf(65536));
+        QVERIFY(changed);
+        QCOMPARE(r.count, 0);
+        QVERIFY2(r.error.contains(message), qPrintable(r.error));
+        QVERIFY2(r.error.contains(name), qPrintable(r.error));
+        QCOMPARE(rule.position(), 1);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 };
 
