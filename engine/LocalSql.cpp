@@ -425,12 +425,7 @@ private:
         }
 
         const BuiltSelect built = buildSelect(sel, src.def, from, true);
-        if (built.columns.size() != columns.size())
-            syntaxError(
-                m_statement,
-                QStringLiteral("počet vkládaných polí (%1) se liší od počtu sloupců, které vrací SELECT (%2)")
-                    .arg(columns.size())
-                    .arg(built.columns.size()));
+        requireSameWidth(built, columns);
 
         Transaction tx(db);
         if (stageSource)
@@ -440,6 +435,17 @@ private:
             db.exec(QStringLiteral("DROP TABLE ") + from);
         tx.commit();
         return n;
+    }
+
+    // An INSERT names as many fields as its SELECT gives columns.
+    void requireSameWidth(const BuiltSelect &built, const QList<const FieldDef *> &columns) const
+    {
+        if (built.columns.size() != columns.size())
+            syntaxError(
+                m_statement,
+                QStringLiteral("počet vkládaných polí (%1) se liší od počtu sloupců, které vrací SELECT (%2)")
+                    .arg(columns.size())
+                    .arg(built.columns.size()));
     }
 
     // Every row of a file, fields taken as they are: nothing needs SQL over the file's rows.
@@ -459,12 +465,7 @@ private:
         // The same checks of the selected columns as the statement path makes (a column twice, a
         // field the file lacks); the SQL itself is not run.
         const BuiltSelect built = buildSelect(sel, src.def, QStringLiteral("file"), true);
-        if (built.columns.size() != columns.size())
-            syntaxError(
-                m_statement,
-                QStringLiteral("počet vkládaných polí (%1) se liší od počtu sloupců, které vrací SELECT (%2)")
-                    .arg(columns.size())
-                    .arg(built.columns.size()));
+        requireSameWidth(built, columns);
         QList<int> sources;
         for (const SelectItem &item : sel.items) {
             if (item.kind == SelectItem::Kind::Star) {
