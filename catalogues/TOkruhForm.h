@@ -9,7 +9,7 @@ namespace lerk {
 class TDataModule1;
 
 // The districts with the sections of the current district: the districts' toolbar and grid above (report
-// 2, and "Harmonogram", the inspection schedule, report 5), the sections' below (report 6). While the
+// 2, and "Harmonogram", the patrol schedule, report 5), the sections' below (report 6). While the
 // window is open the sections table follows the current district, and a section appended below takes its
 // code; closing the window removes that link, so that every other window sees all sections again.
 class TOkruhForm : public CatalogueWindow

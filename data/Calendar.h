@@ -6,7 +6,7 @@
 
 namespace lerk {
 
-// Calendar helpers of the data module. The week number deliberately ignores weekdays: the inspection
+// Calendar helpers of the data module. The week number deliberately ignores weekdays: the patrol
 // schedules and the protocols count weeks from 1 January in steps of seven days.
 
 bool IsLeapYear(int year);

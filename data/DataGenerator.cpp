@@ -410,7 +410,7 @@ GeneratorResult generateData(Session &session, const GeneratorOptions &options,
                 {QStringLiteral("3"), QString::number((base + dice.below(40)) * 100 + dice.between(1, 99))});
     }
 
-    // Districts with their sections, in inspection order.
+    // Districts with their sections, in patrol order.
     Inserter okruh(db, QStringLiteral("Okruh"),
                    {QStringLiteral("OS"), QStringLiteral("OKRUH"), QStringLiteral("POCTYDEN"),
                     QStringLiteral("PRICTI"), QStringLiteral("CESTMISTR"), QStringLiteral("DELKA")});
@@ -508,13 +508,13 @@ GeneratorResult generateData(Session &session, const GeneratorOptions &options,
         const District &district = districts[size_t(p.district)];
         const QString cislo = QString::number(++numbers[district.os + QString::number(p.date.year())]);
         const QVariant datum = iso(p.date);
-        const QString inspector = dice.chance(0.8) ? district.master : personName(dice, 20); // JMENO
-        // About ten defects; now and then an inspection finds nothing.
+        const QString patroller = dice.chance(0.8) ? district.master : personName(dice, 20); // JMENO
+        // About ten defects; now and then a patrol finds nothing.
         const int defectCount = dice.chance(0.01) ? 0 : dice.between(4, 16);
         std::vector<int> found;
         for (int k = 0; k < defectCount; ++k)
             found.push_back(district.sections[size_t(dice.below(int(district.sections.size())))]);
-        std::sort(found.begin(), found.end()); // the inspector drives the district in section order
+        std::sort(found.begin(), found.end()); // the patroller drives the district in section order
         const int age = int(p.date.daysTo(lastDay));
         const double removedShare = age > 365 ? 0.97 : age > 90 ? 0.85 : 0.5;
         int open = 0;
@@ -557,7 +557,7 @@ GeneratorResult generateData(Session &session, const GeneratorOptions &options,
                 ++result.removed;
         }
         protokol.insert(
-            {cislo, district.os, district.okruh, datum, inspector, defectCount, open, district.os});
+            {cislo, district.os, district.okruh, datum, patroller, defectCount, open, district.os});
         ++result.protocols;
         ++done;
         if (progress && (done % 1000 == 0 || done == total))

@@ -72,7 +72,7 @@ QList<FieldDef> zavadyFields()
 const QStringList ProtocolKey = {QStringLiteral("CISLO"), QStringLiteral("OS"), QStringLiteral("DATUM"),
                                  QStringLiteral("OKRUH")};
 
-// The planned weeks of one district's inspections.
+// The planned weeks of one district's patrols.
 TableDef tydenTable()
 {
     TableDef tyden;

@@ -22,7 +22,7 @@ class TDataModule1;
 class TTiskFastForm;
 class Ui;
 
-// The window in which inspection protocols and their defects are written: the protocols above, the
+// The window in which patrol protocols and their defects are written: the protocols above, the
 // defects of the current protocol below, both typed into directly. It keeps PZ and PN of a protocol
 // current when the person leaves its defects, saves and re-reads both tables periodically so that
 // workstations see each other's work, prints the list of protocols or one protocol, and exports either

@@ -25,7 +25,7 @@ enum class RoadClass { I = 1, II = 2, III = 3 };
 // empty when no type is ticked (no restriction by type).
 QString typeCondition(const QStringList &codes);
 // The period as the period window hands it on: " AND (DATUM>='from') AND (DATUM<='to')", both dates
-// inclusive, in the short date format. The period is that of the inspection that found the defect.
+// inclusive, in the short date format. The period is that of the patrol that found the defect.
 QString periodCondition(const QDate &from, const QDate &to, const Formats &formats);
 // A selection condition (the text above, with its leading " AND ") as a filter; empty text: none.
 FilterExpr selectionFilter(const QString &condition);

@@ -1,4 +1,4 @@
-// The operations behind the districts and roads windows, without widgets: the weeks of an inspection
+// The operations behind the districts and roads windows, without widgets: the weeks of a patrol
 // schedule, writing them for the report (per workstation), and the recomputation of every stored road
 // designation.
 

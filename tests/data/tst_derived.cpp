@@ -252,7 +252,7 @@ void TestDerived::removalMark()
     t.open();
     t.edit();
     field(t, "ODSTRANENO").setValue(newMark);
-    // The removal date is the inspection's own date, not today.
+    // The removal date is the patrol's own date, not today.
     QCOMPARE(field(t, "DATUMO").asDate(), may3);
     QCOMPARE(field(t, "Dnu").value(), QVariant(0.0));
     t.post();

@@ -162,13 +162,13 @@ void TestGenerator::everyTextFitsItsField()
         }
     }
     QVERIFY(checked > 20);
-    // Road masters are whole names: their first names are among those of the other inspectors, whose
+    // Road masters are whole names: their first names are among those of the other patrollers, whose
     // names never needed cutting.
     QSet<QString> firstNames;
-    QSqlQuery inspectors = f.db().exec(QStringLiteral(
+    QSqlQuery patrollers = f.db().exec(QStringLiteral(
         "SELECT DISTINCT JMENO FROM Protokol WHERE JMENO NOT IN (SELECT CESTMISTR FROM Okruh)"));
-    while (inspectors.next())
-        firstNames.insert(inspectors.value(0).toString().section(QLatin1Char(' '), -1));
+    while (patrollers.next())
+        firstNames.insert(patrollers.value(0).toString().section(QLatin1Char(' '), -1));
     QVERIFY(firstNames.size() >= 15);
     QSqlQuery masters = f.db().exec(QStringLiteral("SELECT CESTMISTR FROM Okruh"));
     while (masters.next()) {

@@ -1,4 +1,4 @@
-// The protocol and defect entry window driven as an inspector drives it: a whole protocol typed with its
+// The protocol and defect entry window driven as a patroller drives it: a whole protocol typed with its
 // defects, the key-cell checks, the section list of the district, the counts on leaving the defects, the
 // recount of all, the footer, the prints, the periodic save, closing, a duplicate wherever it is posted,
 // and a read-only login.
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(f.ui.texts(), QStringList());
     }
 
-    // An inspector writes a new protocol and two defects by keyboard: the new-item row's defaults, the
+    // A patroller writes a new protocol and two defects by keyboard: the new-item row's defaults, the
     // key and the derived fields, the defects carrying the protocol's key, the section and type rules,
     // and PZ raised by two when the focus goes back to the protocols, not before.
     void wholeProtocolByKeyboard()

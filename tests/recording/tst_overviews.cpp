@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(defects.recordCount(), f.count(QStringLiteral("Zavady")));
     }
 
-    // Ticking Odstraněno in the not-removed overview sets the date of removal to the inspection's date and
+    // Ticking Odstraněno in the not-removed overview sets the date of removal to the patrol's date and
     // stores the defect as removed when the window closes.
     void tickingRemoved()
     {
