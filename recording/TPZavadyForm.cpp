@@ -70,6 +70,7 @@ TPZavadyForm::TPZavadyForm(TDataModule1 &dataModule, Ui &ui, TTiskFastForm *repo
             [this] { showingErrors(m_ui, [this] { printOverview(); }); });
     cxGrid1->setGroupByBoxVisible(true);
     cxGrid1->setFooterVisible(true);
+    cxGrid1->setEditButtonsOnFocusedRow(true);
 
     const Qt::Alignment centre = Qt::AlignCenter;
     GridColumn cislo = column("CISLO", centre, true);

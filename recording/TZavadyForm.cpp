@@ -248,6 +248,8 @@ void TZavadyForm::buildControls()
     cxGrid1->setNewItemRow(true, QStringLiteral("Nový záznam - protokol"));
     cxGrid2->setNewItemRow(true, QStringLiteral("Nový záznam - závada"));
     cxGrid2->setTabWrapsToNextRow(true);
+    for (DataGrid *grid : {cxGrid1, cxGrid2})
+        grid->setEditButtonsOnFocusedRow(true);
     cxGrid1->setFooterVisible(true);
 
     stackGrids(this, Panel1, cxGrid1, Panel2, cxGrid2);

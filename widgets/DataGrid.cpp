@@ -817,6 +817,12 @@ QString DataGrid::newItemRowText() const
     return m_model->newItemInfo();
 }
 
+void DataGrid::setEditButtonsOnFocusedRow(bool on)
+{
+    m_delegate->setEditButtonsOnFocusedRow(on);
+    m_view->viewport()->update();
+}
+
 void DataGrid::setTabWrapsToNextRow(bool wraps)
 {
     m_view->setTabWrapsToNextRow(wraps);

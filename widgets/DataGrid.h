@@ -73,6 +73,8 @@ public:
     void setConfirmDelete(bool confirm) { m_confirmDelete = confirm; }
     bool confirmDelete() const { return m_confirmDelete; }
     void setTabWrapsToNextRow(bool wraps); // off: Tab stops at the row's last cell
+    // The focused row's lookup and date cells show their drop-down button; a click on it opens the list.
+    void setEditButtonsOnFocusedRow(bool on);
     void setRowIndicatorVisible(bool visible);
     void setGroupByBoxVisible(bool visible);
     bool isGroupByBoxVisible() const;

@@ -10,8 +10,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 namespace lerk {
@@ -84,6 +87,58 @@ const Formats &GridDelegate::formats() const
 {
     static const Formats defaults;
     return m_model->dataSet() ? m_model->dataSet()->session().formats() : defaults;
+}
+
+bool GridDelegate::showsEditButton(const QModelIndex &index, const QWidget *view) const
+{
+    const auto *itemView = qobject_cast<const QAbstractItemView *>(view);
+    if (!m_editButtons || !itemView || !index.isValid() || index.row() != itemView->currentIndex().row() ||
+        !(index.flags() & Qt::ItemIsEditable) || index.column() >= m_model->columns().size())
+        return false;
+    const EditorKind kind = editorOf(m_model->columns().at(index.column()), m_model->fieldOf(index.column()));
+    return kind == EditorKind::Lookup || kind == EditorKind::Date;
+}
+
+QRect GridDelegate::editButtonRect(const QRect &cell)
+{
+    const int width = std::min(cell.height(), 18);
+    return QRect(cell.right() - width + 1, cell.top() + 1, width - 1, cell.height() - 2);
+}
+
+void GridDelegate::dropDown(QWidget *editor)
+{
+    if (auto *box = qobject_cast<LookupBox *>(editor))
+        box->showPopup();
+    else if (auto *date = qobject_cast<DateEdit *>(editor))
+        date->showCalendar();
+}
+
+void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                         const QModelIndex &index) const
+{
+    if (!showsEditButton(index, option.widget)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    // The cell's background across its whole width, its value beside the button (a right-aligned
+    // number would be hidden under it).
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.icon = QIcon();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+    QStyleOptionButton button;
+    button.rect = editButtonRect(option.rect);
+    QStyleOptionViewItem beside = option;
+    beside.rect.setRight(button.rect.left() - 1);
+    QStyledItemDelegate::paint(painter, beside, index);
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    button.palette = option.palette;
+    style->drawControl(QStyle::CE_PushButtonBevel, &button, painter, option.widget);
+    QStyleOption arrow = button;
+    arrow.rect = button.rect.adjusted(3, 3, -3, -3);
+    style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, option.widget);
 }
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,

@@ -44,6 +44,16 @@ public:
     bool commitOpenEditor();
     QWidget *openEditor() const { return m_editor; }
 
+    // Lookup and date cells of the focused row show their drop-down button while no editor is open.
+    void setEditButtonsOnFocusedRow(bool on) { m_editButtons = on; }
+    bool showsEditButton(const QModelIndex &index, const QWidget *view) const;
+    static QRect editButtonRect(const QRect &cell);
+    // Opens the drop-down of an open lookup or date editor.
+    static void dropDown(QWidget *editor);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
 signals:
     // Enter was pressed in an editor: its value is committed and the grid moves on.
     void enterCommitted();
@@ -65,6 +75,7 @@ private:
     QString m_refusedText;
     mutable bool m_stored = true;
     bool m_committing = false;
+    bool m_editButtons = false;
 };
 
 } // namespace lerk

@@ -1,6 +1,7 @@
 #include "GridView.h"
 
 #include "DataSetModel.h"
+#include "GridDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -213,7 +214,40 @@ void GridView::mousePressEvent(QMouseEvent *event)
         emit groupToggled(index.row());
         return;
     }
+    if (event->button() == Qt::LeftButton && pressEditButton(index, event->position().toPoint())) {
+        event->accept();
+        return;
+    }
     QTableView::mousePressEvent(event);
+}
+
+bool GridView::pressEditButton(const QModelIndex &index, const QPoint &at)
+{
+    auto *delegate = qobject_cast<GridDelegate *>(itemDelegate());
+    if (!delegate || !delegate->showsEditButton(index, this) || indexWidget(index) ||
+        !GridDelegate::editButtonRect(visualRect(index)).contains(at))
+        return false;
+    setCurrentIndex(index);
+    if (edit(index, AllEditTriggers, nullptr))
+        GridDelegate::dropDown(delegate->openEditor());
+    return true;
+}
+
+void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // The focused row's edit buttons move with it.
+    if (previous.row() != current.row()) {
+        updateRow(previous.row());
+        updateRow(current.row());
+    }
+}
+
+void GridView::updateRow(int row)
+{
+    if (row < 0 || !model())
+        return;
+    viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
 }
 
 void GridView::focusInEvent(QFocusEvent *event)

@@ -42,11 +42,14 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     int firstVisualColumn() const;
     int firstRecordRow() const;
     bool mayLeaveEditor();
+    bool pressEditButton(const QModelIndex &index, const QPoint &at);
+    void updateRow(int row);
     bool m_tabWraps = false;
 };
 

@@ -4,6 +4,8 @@
 
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
+#include "DateEdit.h"
+#include "GridDelegate.h"
 #include "GridFixture.h"
 #include "GridHeader.h"
 #include "GridView.h"
@@ -61,6 +63,7 @@ private slots:
     void failuresAreShown();
     void staleRowsShowNothingAndSettle();
     void unknownLookupCodeKeepsEditor();
+    void editButtonsOfFocusedRow();
 
 private:
     void show(int extraRows = 0);
@@ -537,6 +540,63 @@ void tst_GridEditing::unknownLookupCodeKeepsEditor()
     press(view, Qt::Key_Down);
     QCOMPARE(stored(101, "OS").toString(), QStringLiteral("02"));
     QCOMPARE(m_ui.texts(QStringLiteral("error")).size(), 1);
+}
+
+// A date or lookup cell of the focused row shows its drop-down button: a click on it opens the list at
+// once. The same place in another row only moves the focus there, and a read-only column has no button.
+void tst_GridEditing::editButtonsOfFocusedRow()
+{
+    auto os = m_fx->open(QStringLiteral("Os"), QStringLiteral("OS"));
+    show();
+    QList<GridColumn> columns = m_grid->model()->columns();
+    GridColumn lookup;
+    lookup.field = QStringLiteral("OS");
+    lookup.lookup = LookupList{
+        os.get(), QStringLiteral("OS"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")}, {}, 10, 0,
+        false};
+    columns << lookup;
+    columns[column("KM")].readOnly = true;
+    m_grid->setColumns(columns);
+    m_grid->setEditButtonsOnFocusedRow(true);
+    GridView *view = m_grid->view();
+    auto buttonOf = [&](int row, const char *field) {
+        return GridDelegate::editButtonRect(view->visualRect(m_grid->model()->index(row, column(field))))
+            .center();
+    };
+
+    m_grid->setCurrentCell(1, column("IN"));
+    // Another row's button place: the focus moves there, no list opens.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, buttonOf(2, "DATUM"));
+    QCOMPARE(view->currentIndex(), m_grid->model()->index(2, column("DATUM")));
+    QVERIFY(!qobject_cast<DateEdit *>(QApplication::focusWidget()));
+    QCOMPARE(m_table->state(), DataSetState::Browse);
+
+    // Now the row is focused: its date button opens the calendar, its lookup button the list.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, buttonOf(2, "DATUM"));
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    // Esc closes the calendar, then the editor, then leaves the record unchanged.
+    for (int i = 0; i < 3; ++i)
+        press(view, Qt::Key_Escape);
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(m_table->state(), DataSetState::Browse);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, buttonOf(2, "OS"));
+    auto *box = qobject_cast<QComboBox *>(view->indexWidget(m_grid->model()->index(2, column("OS"))));
+    QVERIFY(box);
+    QTRY_VERIFY(box->view()->isVisible());
+    press(view, Qt::Key_Escape);
+    QTRY_VERIFY(!box->view()->isVisible());
+    // A window system gives the focus back to the box when its list closes, the offscreen one does not:
+    // the keys go where the focus is under a window system.
+    QTest::keyClick(box, Qt::Key_Escape);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(m_table->state(), DataSetState::Browse);
+
+    // A read-only column: the click only focuses the cell.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, buttonOf(2, "KM"));
+    QCOMPARE(view->currentIndex(), m_grid->model()->index(2, column("KM")));
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(m_table->state(), DataSetState::Browse);
 }
 
 QTEST_MAIN(tst_GridEditing)
