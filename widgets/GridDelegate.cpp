@@ -10,12 +10,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QToolTip>
 
 namespace lerk {
 
@@ -139,6 +141,26 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     QStyleOption arrow = button;
     arrow.rect = button.rect.adjusted(3, 3, -3, -3);
     style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, option.widget);
+}
+
+bool GridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                             const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QStyle *style = view ? view->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+    const QString hint = index.data(Qt::ToolTipRole).toString();
+    if (hint.isEmpty() || cell.fontMetrics.horizontalAdvance(cell.text) <= textRect.width()) {
+        // Passed on to the grid, whose own hint shows.
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), hint, view, option.rect);
+    return true;
 }
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,

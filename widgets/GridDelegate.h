@@ -46,6 +46,10 @@ public:
 
     // Lookup and date cells of the focused row show their drop-down button while no editor is open.
     void setEditButtonsOnFocusedRow(bool on) { m_editButtons = on; }
+    // Cell hints: a cell too narrow for its text shows the whole text under the mouse; over a cell whose
+    // text fits, the grid's own hint shows.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
     bool showsEditButton(const QModelIndex &index, const QWidget *view) const;
     static QRect editButtonRect(const QRect &cell);
     // Opens the drop-down of an open lookup or date editor.

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 using namespace lerk;
 using namespace lerk::test;
@@ -64,6 +65,7 @@ private slots:
     void staleRowsShowNothingAndSettle();
     void unknownLookupCodeKeepsEditor();
     void editButtonsOfFocusedRow();
+    void cellHintsShowCutTexts();
 
 private:
     void show(int extraRows = 0);
@@ -597,6 +599,36 @@ void tst_GridEditing::editButtonsOfFocusedRow()
     QCOMPARE(view->currentIndex(), m_grid->model()->index(2, column("KM")));
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(m_table->state(), DataSetState::Browse);
+}
+
+// A text cut by its column shows whole as the hint under the mouse; over a text that fits, the grid's
+// own hint shows.
+void tst_GridEditing::cellHintsShowCutTexts()
+{
+    const QString cut = QStringLiteral("Uvolněné kamenivo na vozovce před obcí Týnec nad Sázavou");
+    insertRows(m_fx->deva(), QStringLiteral("Zavady"), {QStringLiteral("IN"), QStringLiteral("ZAVADA")},
+               {QVariantList{300, cut}});
+    show();
+    GridView *view = m_grid->view();
+    int row = -1;
+    for (int r = 0; r < m_grid->model()->rowCount(); ++r)
+        if (cell(r, "IN") == QLatin1String("300"))
+            row = r;
+    QVERIFY(row >= 0);
+    auto hintAt = [&](const char *field) {
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+        const QPoint at = view->visualRect(m_grid->model()->index(row, column(field))).center();
+        QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(hintAt("ZAVADA"), cut);
+    QCOMPARE(hintAt("IN"), QString());
+    // Over a text that fits, the grid's own hint shows.
+    m_grid->setToolTip(QStringLiteral("Přehled závad"));
+    QCOMPARE(hintAt("IN"), QStringLiteral("Přehled závad"));
+    QCOMPARE(hintAt("ZAVADA"), cut);
 }
 
 QTEST_MAIN(tst_GridEditing)
