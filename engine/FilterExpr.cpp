@@ -722,6 +722,26 @@ std::unique_ptr<FilterNode> negate(std::unique_ptr<const FilterNode> child)
     return node;
 }
 
+std::unique_ptr<FilterNode> sameHead(const FilterNode &n)
+{
+    auto out = std::make_unique<FilterNode>();
+    out->kind = n.kind;
+    out->field = n.field;
+    out->fieldPosition = n.fieldPosition;
+    out->op = n.op;
+    out->negated = n.negated;
+    return out;
+}
+
+std::unique_ptr<FilterNode> copyOf(const FilterNode &n)
+{
+    auto out = sameHead(n);
+    out->values = n.values;
+    for (const auto &child : n.children)
+        out->children.push_back(copyOf(*child));
+    return out;
+}
+
 std::unique_ptr<const FilterNode> all(std::vector<std::unique_ptr<const FilterNode>> parts)
 {
     return chain(FilterNode::Kind::And, std::move(parts));

@@ -78,6 +78,10 @@ std::unique_ptr<FilterNode> between(const QString &field, FilterValue low, Filte
                                     bool negated = false);
 std::unique_ptr<FilterNode> in(const QString &field, std::vector<FilterValue> values, bool negated = false);
 std::unique_ptr<FilterNode> negate(std::unique_ptr<const FilterNode> child);
+// A node like the given one without its children and values, for copies that rebuild those.
+std::unique_ptr<FilterNode> sameHead(const FilterNode &node);
+// A whole copy of a tree, e.g. to build a larger filter around a parsed one.
+std::unique_ptr<FilterNode> copyOf(const FilterNode &node);
 // AND and OR of the parts given: null parts are skipped, a single part is returned as it is, none gives
 // null.
 std::unique_ptr<const FilterNode> all(std::vector<std::unique_ptr<const FilterNode>> parts);

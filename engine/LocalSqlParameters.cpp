@@ -67,12 +67,7 @@ public:
     // A copy of the tree with the values in place of the placeholders.
     std::unique_ptr<const FilterNode> copy(const FilterNode &n)
     {
-        auto out = std::make_unique<FilterNode>();
-        out->kind = n.kind;
-        out->field = n.field;
-        out->fieldPosition = n.fieldPosition;
-        out->op = n.op;
-        out->negated = n.negated;
+        auto out = filter::sameHead(n);
         for (const auto &child : n.children)
             out->children.push_back(copy(*child));
         QList<bool> exact; // per value: a bound text that = would read as a prefix pattern

@@ -11,23 +11,9 @@ namespace {
 using Node = std::unique_ptr<const FilterNode>;
 using Parts = std::vector<Node>;
 
-Node copyOf(const FilterNode &n)
-{
-    auto out = std::make_unique<FilterNode>();
-    out->kind = n.kind;
-    out->field = n.field;
-    out->fieldPosition = n.fieldPosition;
-    out->op = n.op;
-    out->negated = n.negated;
-    out->values = n.values;
-    for (const auto &child : n.children)
-        out->children.push_back(copyOf(*child));
-    return out;
-}
-
 Node copyOf(const FilterExpr &filter)
 {
-    return filter.root() ? copyOf(*filter.root()) : nullptr;
+    return filter.root() ? filter::copyOf(*filter.root()) : nullptr;
 }
 
 // field = value, matching the value exactly. A text ending in * would be a prefix match in the filter

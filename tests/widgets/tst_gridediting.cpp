@@ -617,7 +617,8 @@ void tst_GridEditing::cellHintsShowCutTexts()
     QVERIFY(row >= 0);
     auto hintAt = [&](const char *field) {
         QToolTip::hideText();
-        QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return QStringLiteral("(the earlier hint stayed)");
         const QPoint at = view->visualRect(m_grid->model()->index(row, column(field))).center();
         QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
         QApplication::sendEvent(view->viewport(), &event);
