@@ -82,6 +82,16 @@ private:
     }
     // The counter speaks of the focused record.
     void verifyCounter();
+    // A column of the defect's centre, chosen from the centres' list.
+    static GridColumn centreLookup(Table &centres)
+    {
+        GridColumn lookup;
+        lookup.field = QStringLiteral("OS");
+        lookup.lookup = LookupList{
+            &centres, QStringLiteral("OS"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")}, {}, 10, 0,
+            false};
+        return lookup;
+    }
 
     std::unique_ptr<GridFixture> m_fx;
     std::unique_ptr<Table> m_table;
@@ -515,12 +525,7 @@ void tst_GridEditing::unknownLookupCodeKeepsEditor()
     auto os = m_fx->open(QStringLiteral("Os"), QStringLiteral("OS"));
     show();
     QList<GridColumn> columns = m_grid->model()->columns();
-    GridColumn lookup;
-    lookup.field = QStringLiteral("OS");
-    lookup.lookup = LookupList{
-        os.get(), QStringLiteral("OS"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")}, {}, 10, 0,
-        false};
-    columns << lookup;
+    columns << centreLookup(*os);
     m_grid->setColumns(columns);
     GridView *view = m_grid->view();
     m_grid->setCurrentCell(1, column("OS")); // IN 101, district 01
@@ -551,12 +556,7 @@ void tst_GridEditing::editButtonsOfFocusedRow()
     auto os = m_fx->open(QStringLiteral("Os"), QStringLiteral("OS"));
     show();
     QList<GridColumn> columns = m_grid->model()->columns();
-    GridColumn lookup;
-    lookup.field = QStringLiteral("OS");
-    lookup.lookup = LookupList{
-        os.get(), QStringLiteral("OS"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")}, {}, 10, 0,
-        false};
-    columns << lookup;
+    columns << centreLookup(*os);
     columns[column("KM")].readOnly = true;
     m_grid->setColumns(columns);
     m_grid->setEditButtonsOnFocusedRow(true);
