@@ -1,5 +1,6 @@
 #include "THeslaForm.h"
 
+#include "CloseButton.h"
 #include "DBNavigator.h"
 #include "DataGrid.h"
 #include "DataWindowOps.h"
@@ -60,11 +61,7 @@ THeslaForm::THeslaForm(Session &session, Ui &ui, QWidget *mainWindow)
     DBNavigator1->setConfirmDelete(true);
     bar->addWidget(DBNavigator1);
     bar->addStretch(1);
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"), Panel1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
+    BitBtn1 = makeCloseButton(Panel1);
     // A click leaves the focus in the grid, so that a refused close finds the person in the record.
     BitBtn1->setFocusPolicy(Qt::TabFocus);
     bar->addWidget(BitBtn1);

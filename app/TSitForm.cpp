@@ -1,6 +1,7 @@
 #include "TSitForm.h"
 
 #include "AliasConfig.h"
+#include "CloseButton.h"
 #include "DataPaths.h"
 #include "DefaultAliases.h"
 #include "DirectoryEdit.h"
@@ -58,11 +59,7 @@ TSitForm::TSitForm(TDataModule1 &dataModule, Session &session, Ui &ui, QWidget *
     Button1 = new QPushButton(QStringLiteral("&Nastavit"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
+    BitBtn1 = makeCloseButton(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(sharedLabel);

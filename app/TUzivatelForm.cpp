@@ -1,5 +1,6 @@
 #include "TUzivatelForm.h"
 
+#include "CloseButton.h"
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
@@ -107,11 +108,7 @@ TUzivatelForm::TUzivatelForm(Session &session, Ui &ui, QWidget *mainWindow)
     RxDBLookupCombo1->installEventFilter(this);
     bar->addWidget(RxDBLookupCombo1);
     bar->addStretch(1);
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"), Panel1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
+    BitBtn1 = makeCloseButton(Panel1);
     BitBtn1->setFocusPolicy(Qt::TabFocus);
     bar->addWidget(BitBtn1);
 

@@ -1,5 +1,6 @@
 #include "CatalogueWindow.h"
 
+#include "CloseButton.h"
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
@@ -62,11 +63,7 @@ CatalogueWindow::CatalogueWindow(DataSource &source, Ui &ui, TTiskFastForm *repo
     SpeedButton4 = m_panel->CollapseButton;
     cxGrid1 = m_panel->Grid;
 
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"));
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
+    BitBtn1 = makeCloseButton(nullptr);
     // A click leaves the focus in the grid, so that a refused close finds the person in the record.
     BitBtn1->setFocusPolicy(Qt::TabFocus);
     m_panel->addTrailingWidget(BitBtn1);

@@ -1,5 +1,6 @@
 #include "ExchangeWindow.h"
 
+#include "CloseButton.h"
 #include "DirectoryEdit.h"
 #include "ExchangeOps.h"
 #include "TDataModule1.h"
@@ -66,11 +67,7 @@ ExchangeWindow::~ExchangeWindow() = default;
 
 QPushButton *ExchangeWindow::closeButton(const char *name, QWidget *parent)
 {
-    auto *b = new QPushButton(QStringLiteral("&Zavřít"), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(QStringLiteral("Zavřít formulář"));
-    b->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    b->setAutoDefault(false);
+    QPushButton *b = makeCloseButton(parent, name);
     connect(b, &QPushButton::clicked, this, [this] { close(); });
     return b;
 }

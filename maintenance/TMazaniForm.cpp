@@ -1,5 +1,6 @@
 #include "TMazaniForm.h"
 
+#include "CloseButton.h"
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
@@ -58,11 +59,7 @@ TMazaniForm::TMazaniForm(TDataModule1 &dm, Ui &ui, QWidget *mainWindow)
     bar->addSpacing(12);
     bar->addWidget(SpeedButton1);
     bar->addStretch(1);
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"), Panel1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
+    BitBtn1 = makeCloseButton(Panel1);
     bar->addWidget(BitBtn1);
 
     TabControl1 = new QTabBar(this);

@@ -1,5 +1,6 @@
 #include "TSERVISForm.h"
 
+#include "CloseButton.h"
 #include "DataDeletion.h"
 #include "EngineError.h"
 #include "LookupCombo.h"
@@ -48,11 +49,7 @@ TSERVISForm::TSERVISForm(TDataModule1 &dm, Ui &ui, QWidget *parent) : QDialog(pa
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
     cxButton1->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     cxButton1->setAutoDefault(false);
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
+    BitBtn1 = makeCloseButton(this);
 
     auto *label = new QLabel(QStringLiteral("Středisko:"), this);
     label->setBuddy(cxDBLookupComboBox1);

@@ -1,5 +1,6 @@
 #include "EntryWindowParts.h"
 
+#include "CloseButton.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
 #include "GridView.h"
@@ -22,11 +23,7 @@ DBStatusLabel *statusLabel(QWidget *parent, const char *name)
 
 QPushButton *closeButton(QWidget *parent)
 {
-    auto *b = new QPushButton(QStringLiteral("&Zavřít"), parent);
-    b->setObjectName(QStringLiteral("BitBtn1"));
-    b->setToolTip(QStringLiteral("Zavřít formulář"));
-    b->setIcon(parent->style()->standardIcon(QStyle::SP_DialogCloseButton));
-    b->setAutoDefault(false);
+    QPushButton *b = makeCloseButton(parent);
     b->setFocusPolicy(Qt::TabFocus);
     return b;
 }

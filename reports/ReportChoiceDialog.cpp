@@ -1,5 +1,6 @@
 #include "ReportChoiceDialog.h"
 
+#include "CloseButton.h"
 #include "DialogSteps.h"
 #include "TDataModule1.h"
 #include "THlavniForm.h"
@@ -33,11 +34,7 @@ ReportChoiceDialog::ReportChoiceDialog(THlavniForm &main, const QString &objectN
     BitBtn2->setAutoDefault(false);
     // Shown once the dialog is up, as the person first sees it.
     BitBtn2->setVisible(false);
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
+    BitBtn1 = makeCloseButton(this);
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(20, 16, 20, 16);

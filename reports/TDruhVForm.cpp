@@ -1,5 +1,6 @@
 #include "TDruhVForm.h"
 
+#include "CloseButton.h"
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
 #include "DataGrid.h"
@@ -49,11 +50,7 @@ TDruhVForm::TDruhVForm(TDataModule1 &dataModule, Ui &ui, QWidget *parent)
     bar->addWidget(DBNavigator1);
     bar->addStretch(1);
 
-    BitBtn1 = new QPushButton(QStringLiteral("&Zavřít"), Panel1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("Zavřít formulář"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1->setAutoDefault(false);
+    BitBtn1 = makeCloseButton(Panel1);
     bar->addWidget(BitBtn1);
 
     cxGrid1 = new DataGrid(this);
