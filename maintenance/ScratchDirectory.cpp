@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -25,9 +26,12 @@ int openLock(const QString &path, int flags)
 // Whether nobody holds the scratch directory's lock (its run is over).
 bool isAbandoned(const QFileInfo &entry)
 {
-    const int fd = openLock(QDir(entry.absoluteFilePath()).filePath(LockName), O_RDWR);
-    if (fd < 0)
-        return entry.lastModified().secsTo(QDateTime::currentDateTime()) > UnlockedGraceSeconds;
+    const int fd = openLock(QDir(entry.absoluteFilePath()).filePath(LockName), O_RDONLY);
+    if (fd < 0) {
+        // Another user's run cannot be looked into, and is left to that user's runs.
+        return errno == ENOENT &&
+               entry.lastModified().secsTo(QDateTime::currentDateTime()) > UnlockedGraceSeconds;
+    }
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd); // also releases the lock just taken
     return free;
