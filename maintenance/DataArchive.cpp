@@ -244,8 +244,8 @@ bool checkRestoredFile(const QString &name, const QString &path)
     return true;
 }
 
-// A database put in place as a new file leaves the companion files of the old one behind it: a journal
-// beside the new file would be rolled into it by the next connection. They wait in scratch until the new
+// A database put in place as a new file must not find the companion files of the old one beside it: the
+// next connection would roll the old file's journal into the new file. They wait in scratch until the new
 // file is in place, and go back when it cannot be.
 void moveDatabaseInPlace(const QString &source, const QString &target, const QString &scratch)
 {
