@@ -1,19 +1,29 @@
 #include "DataArchive.h"
 
 #include "ArchiveEntrySource.h"
+#include "Database.h"
 #include "DatabaseFile.h"
+#include "DefaultAliases.h"
 #include "EngineError.h"
+#include "Schema.h"
+#include "ScratchDirectory.h"
+#include "Session.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QTemporaryDir>
+#include <QSet>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace lerk {
@@ -60,8 +70,6 @@ const QStringList StoredSuffixes = {QStringLiteral("gif"),  QStringLiteral("png"
                                     QStringLiteral("ace"),  QStringLiteral("cab"), QStringLiteral("gz"),
                                     QStringLiteral("gzip"), QStringLiteral("jar")};
 
-const QString ScratchPrefix = QStringLiteral(".lerk-");
-
 bool isDatabaseFile(const QString &path)
 {
     QFile f(path);
@@ -99,6 +107,172 @@ void setFileTime(const QString &path, const QDateTime &time)
     QFile f(path);
     if (f.open(QIODevice::ReadWrite))
         f.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+// The program's own databases, by file name, with the tables each must hold.
+std::optional<QList<TableDef>> programTables(const QString &fileName)
+{
+    if (fileName == Session::databaseFileName(DataAlias))
+        return schema::sharedTables();
+    if (fileName == Session::databaseFileName(LocalAlias))
+        return schema::localTables();
+    return std::nullopt;
+}
+
+// What goes into the archive for a database of the directory: a consistent, compacted copy that has
+// been checked. A damaged register archived as if it were sound would pass for a backup.
+QString archivedDatabase(const QFileInfo &info, const QDir &snapshots)
+{
+    if (!isDatabaseFile(info.absoluteFilePath()))
+        throw EngineError(
+            ErrorCode::Damaged,
+            QStringLiteral("Soubor \"%1\" není databáze programu: je prázdný nebo má poškozenou "
+                           "hlavičku. Archiv nebyl vytvořen.")
+                .arg(info.fileName()));
+    const QString copy = snapshots.filePath(info.fileName());
+    DatabaseFile::snapshot(info.absoluteFilePath(), copy, true);
+    DatabaseFile::verify(copy);
+    return copy;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+void syncToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const QString why = synced ? QString() : systemError();
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw EngineError(ErrorCode::Io,
+                          QStringLiteral("Soubor \"%1\" nelze uložit na disk: %2").arg(path, why));
+}
+
+// Reads every entry of a written archive to its end, so that libzip compares each checksum.
+void checkWrittenArchive(const QString &path, int entries)
+{
+    int error = 0;
+    ZipHandle za(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    auto damaged = [](const QString &why) {
+        return EngineError(ErrorCode::Damaged,
+                           QStringLiteral("Zapsaný archiv se nepodařilo přečíst zpět: %1").arg(why));
+    };
+    if (!za)
+        throw damaged(openError(error));
+    if (zip_get_num_entries(za.get(), 0) != entries)
+        throw damaged(QStringLiteral("neobsahuje všechny soubory."));
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_file_t *zf = zip_fopen_index(za.get(), zip_uint64_t(i), 0);
+        if (!zf)
+            throw damaged(zipError(za.get()));
+        zip_int64_t got;
+        while ((got = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
+        }
+        const QString why = got < 0 ? QString::fromUtf8(zip_file_strerror(zf)) : QString();
+        zip_fclose(zf);
+        if (got < 0)
+            throw damaged(why);
+    }
+}
+
+// The archive written in scratch takes the place of archivePath only when it is whole on the disk and
+// reads back; until that moment an archive there before stays as it was.
+void putArchiveInPlace(const QString &written, const QString &archivePath, int entries,
+                       const QDateTime &newest)
+{
+    // The archive holds the whole register: readable by its owner and group only.
+    if (::chmod(QFile::encodeName(written).constData(), 0640) != 0)
+        throw EngineError(
+            ErrorCode::Io,
+            QStringLiteral("Archivu \"%1\" nelze nastavit práva: %2").arg(archivePath, systemError()));
+    setFileTime(written, newest);
+    syncToDisk(written);
+    checkWrittenArchive(written, entries);
+    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(archivePath).constData()) != 0)
+        throw EngineError(ErrorCode::Io,
+                          QStringLiteral("Archiv \"%1\" nelze uložit: %2").arg(archivePath, systemError()));
+    syncToDisk(QFileInfo(archivePath).absolutePath());
+}
+
+// Whether an entry was stored as a symbolic link (by a Unix archiver).
+bool isLinkEntry(zip_t *za, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &system, &attributes) != 0)
+        return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Checks an extracted file before anything is put in place; true when it is a database. The program's
+// own must be sound databases with the program's tables; any other database must be sound.
+bool checkRestoredFile(const QString &name, const QString &path)
+{
+    const std::optional<QList<TableDef>> tables = programTables(name);
+    const bool database = isDatabaseFile(path);
+    if (!tables && !database)
+        return false;
+    auto refuse = [&name](const QString &why) {
+        return EngineError(ErrorCode::Damaged,
+                           QStringLiteral("Položka \"%1\" archivu není databáze programu: %2 Archiv nebyl "
+                                          "obnoven.")
+                               .arg(name, why));
+    };
+    if (!database)
+        throw refuse(QStringLiteral("je prázdná nebo to vůbec není databáze."));
+    DatabaseFile::verify(path);
+    if (!tables)
+        return true;
+    try {
+        Database db(QFileInfo(path).absolutePath(), QFileInfo(path).fileName());
+        db.setExpectedTables(*tables);
+        for (const TableDef &def : *tables) {
+            if (!db.hasTable(def.name))
+                throw refuse(QStringLiteral("chybí v ní tabulka %1.").arg(def.name));
+            db.tableDef(def.name); // refuses other columns
+        }
+    } catch (const EngineError &e) {
+        if (e.code() != ErrorCode::SchemaMismatch)
+            throw;
+        throw refuse(e.message());
+    }
+    return true;
+}
+
+// A database put in place as a new file must not find the companion files of the old one beside it: the
+// next connection would roll the old file's journal into the new file. They wait in scratch until the new
+// file is in place, and go back when it cannot be.
+void moveDatabaseInPlace(const QString &source, const QString &target, const QString &scratch)
+{
+    QList<QPair<QByteArray, QByteArray>> moved; // from, to
+    auto putBack = [&moved] {
+        for (const auto &[from, to] : std::as_const(moved))
+            std::rename(to.constData(), from.constData());
+    };
+    auto failed = [&putBack, &target] {
+        const QString why = systemError();
+        putBack();
+        return EngineError(ErrorCode::Io,
+                           QStringLiteral("Soubor \"%1\" nelze nahradit: %2").arg(target, why));
+    };
+    for (const QLatin1String suffix :
+         {QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm")}) {
+        const QFileInfo companion(target + suffix);
+        if (!companion.exists() && !companion.isSymLink())
+            continue;
+        const QByteArray from = QFile::encodeName(companion.filePath());
+        const QByteArray to = QFile::encodeName(QDir(scratch).filePath(QStringLiteral("old") + suffix));
+        if (std::rename(from.constData(), to.constData()) != 0)
+            throw failed();
+        moved << qMakePair(from, to);
+    }
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+        throw failed();
 }
 
 } // namespace
@@ -204,7 +378,8 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
     for (const QFileInfo &info :
          dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         if (!info.isFile() || info.absoluteFilePath() == archiveAbsolute ||
-            DatabaseFile::isCompanionFile(info.fileName()) || info.fileName().startsWith(ScratchPrefix))
+            DatabaseFile::isCompanionFile(info.fileName()) ||
+            ScratchDirectory::isScratchName(info.fileName()))
             continue;
         files << info;
     }
@@ -213,16 +388,23 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
         return result;
     }
 
-    // Snapshots of the databases wait beside the archive until it is written.
+    // The archive and the snapshots of the databases are written in a scratch directory beside the
+    // archive (on the same disk, so that the finished archive is renamed into place).
     const QString archiveDir = QFileInfo(archiveAbsolute).absolutePath();
-    QTemporaryDir scratch(QDir(archiveDir).filePath(ScratchPrefix + QStringLiteral("archive-XXXXXX")));
-    if (!scratch.isValid()) {
+    // Scratch copies of killed runs go first: a killed restore leaves a whole copy of the register in the
+    // shared directory, and an archive may come long before the next restore.
+    ScratchDirectory::removeStale(dataDir);
+    ScratchDirectory::removeStale(archiveDir);
+    ScratchDirectory scratch(archiveDir, QStringLiteral("archive"));
+    const QDir snapshots(scratch.filePath(QStringLiteral("db")));
+    if (!scratch.isValid() || !QDir().mkdir(snapshots.path())) {
         result.error = QStringLiteral("Do adresáře \"%1\" nelze zapisovat.").arg(archiveDir);
         return result;
     }
+    const QString written = scratch.filePath(QStringLiteral("archive.zip"));
 
     int error = 0;
-    ZipHandle za(zip_open(QFile::encodeName(archiveAbsolute).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    ZipHandle za(zip_open(QFile::encodeName(written).constData(), ZIP_CREATE | ZIP_EXCL, &error));
     if (!za) {
         result.error = QStringLiteral("Archiv \"%1\" nelze vytvořit: %2").arg(archivePath, openError(error));
         return result;
@@ -242,11 +424,8 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
     try {
         for (const QFileInfo &info : std::as_const(files)) {
             QString source = info.absoluteFilePath();
-            if (isDatabaseFile(source)) {
-                const QString copy = scratch.filePath(info.fileName());
-                DatabaseFile::snapshot(source, copy, true);
-                source = copy;
-            }
+            if (isDatabaseFile(source) || programTables(info.fileName()))
+                source = archivedDatabase(info, snapshots);
             const qint64 size = QFileInfo(source).size();
             options.stored = isStoredSuffix(info.fileName());
             zip_source_t *src = archiveEntrySource(za.get(), source, options);
@@ -286,7 +465,12 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
     (void)za.release(); // closed and freed by zip_close
     if (progress)
         progress->endOfBatch();
-    setFileTime(archiveAbsolute, newest);
+    try {
+        putArchiveInPlace(written, archiveAbsolute, int(files.size()), newest);
+    } catch (const EngineError &e) {
+        result.error = e.message();
+        return result;
+    }
     result.count = int(files.size());
     return result;
 }
@@ -312,23 +496,45 @@ Result restore(const QString &archivePath, const QString &dataDir, ArchiveProgre
         qint64 size;
     };
     QList<Entry> entries;
+    QMap<QString, QString> entryOf; // restored name -> the entry that gives it
     qint64 total = 0;
-    const zip_int64_t n = zip_get_num_entries(za.get(), 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0 || !st.name)
-            continue;
-        const QString entryName = QString::fromUtf8(st.name);
-        bool refused = false;
-        const QString name = restoredName(entryName, &refused);
-        if (refused)
-            result.refused << entryName;
-        if (name.isEmpty() || DatabaseFile::isCompanionFile(name) || name.startsWith(ScratchPrefix))
-            continue;
-        const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
-        entries << Entry{zip_uint64_t(i), name, size};
-        total += size;
+    try {
+        const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0 || !st.name)
+                continue;
+            const QString entryName = QString::fromUtf8(st.name);
+            bool refused = false;
+            const QString name = restoredName(entryName, &refused);
+            if (refused)
+                result.refused << entryName;
+            if (name.isEmpty() || DatabaseFile::isCompanionFile(name) ||
+                ScratchDirectory::isScratchName(name))
+                continue;
+            // An archive of ours holds plain files only; a link would put its target's path where a
+            // file of the register belongs.
+            if (isLinkEntry(za.get(), zip_uint64_t(i)))
+                throw EngineError(
+                    ErrorCode::Damaged,
+                    QStringLiteral(
+                        "Položka \"%1\" archivu je symbolický odkaz, ne soubor; archiv nebyl obnoven.")
+                        .arg(entryName));
+            // Two entries that come to the same name: whichever went in last would win unseen.
+            if (const auto other = entryOf.constFind(name); other != entryOf.constEnd())
+                throw EngineError(ErrorCode::Damaged,
+                                  QStringLiteral("Položky archivu \"%1\" a \"%2\" by se obnovily do téhož "
+                                                 "souboru \"%3\"; archiv nebyl obnoven.")
+                                      .arg(*other, entryName, name));
+            entryOf.insert(name, entryName);
+            const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+            entries << Entry{zip_uint64_t(i), name, size};
+            total += size;
+        }
+    } catch (const EngineError &e) {
+        result.error = e.message();
+        return result;
     }
     if (entries.isEmpty()) {
         result.error = QStringLiteral("Archiv \"%1\" neobsahuje žádný soubor k obnově.").arg(archivePath);
@@ -337,8 +543,10 @@ Result restore(const QString &archivePath, const QString &dataDir, ArchiveProgre
 
     // Everything is extracted and checked in a scratch directory inside the data directory, so that
     // the files are then moved in place on the same disk.
-    QTemporaryDir scratch(QDir(dataDir).filePath(ScratchPrefix + QStringLiteral("restore-XXXXXX")));
-    if (!scratch.isValid()) {
+    ScratchDirectory::removeStale(dataDir);
+    ScratchDirectory scratch(dataDir, QStringLiteral("restore"));
+    const QDir extractedDir(scratch.filePath(QStringLiteral("files")));
+    if (!scratch.isValid() || !QDir().mkdir(extractedDir.path())) {
         result.error = QStringLiteral("Do datového adresáře \"%1\" nelze zapisovat.").arg(dataDir);
         return result;
     }
@@ -348,7 +556,7 @@ Result restore(const QString &archivePath, const QString &dataDir, ArchiveProgre
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     try {
         for (const Entry &e : std::as_const(entries)) {
-            const QString path = scratch.filePath(e.name);
+            const QString path = extractedDir.filePath(e.name);
             QFile out(path);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(path));
@@ -377,20 +585,24 @@ Result restore(const QString &archivePath, const QString &dataDir, ArchiveProgre
                 throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(path));
             extracted.insert(e.name, path);
         }
+        QSet<QString> databases;
         for (auto it = extracted.cbegin(); it != extracted.cend(); ++it)
-            if (isDatabaseFile(it.value()))
-                DatabaseFile::verify(it.value());
+            if (checkRestoredFile(it.key(), it.value()))
+                databases.insert(it.key());
 
         // Databases first: they are the ones another workstation may hold, and a refusal there leaves
         // every file as it was.
         QStringList order;
         for (auto it = extracted.cbegin(); it != extracted.cend(); ++it)
-            (isDatabaseFile(it.value()) ? order.prepend(it.key()) : order.append(it.key()));
+            (databases.contains(it.key()) ? order.prepend(it.key()) : order.append(it.key()));
         for (const QString &name : std::as_const(order)) {
             const QString source = extracted.value(name);
             const QString target = QDir(dataDir).filePath(name);
-            if (isDatabaseFile(source) && isDatabaseFile(target)) {
+            if (databases.contains(name) && isDatabaseFile(target)) {
                 DatabaseFile::replaceContent(source, target);
+            } else if (databases.contains(name)) {
+                moveDatabaseInPlace(source, target, scratch.path());
+                result.newFiles << name;
             } else {
                 if (QFileInfo(target).isDir() || std::rename(QFile::encodeName(source).constData(),
                                                              QFile::encodeName(target).constData()) != 0)
@@ -409,7 +621,6 @@ Result restore(const QString &archivePath, const QString &dataDir, ArchiveProgre
         progress->endOfBatch();
     return result;
 }
-
 } // namespace DataArchive
 
 } // namespace lerk

@@ -50,11 +50,18 @@ struct Result
     int count = 0;       // files archived or restored
     QString error;       // why nothing was done; empty on success
     QStringList refused; // restore: entries refused because they would land outside the directory
+    // restore: databases put in place as new files, not through the engine; a connection opened before
+    // still sees the old file.
+    QStringList newFiles;
 };
 
-// Writes every file of dataDir into a new archive archivePath (replacing a file there) at compression
-// level 9, the archive dated as its newest file. A directory without files gives count 0 and no file.
-// Every file but the stored ones is deflated in blocks on every core (ParallelDeflate).
+// Writes every file of dataDir into a new archive archivePath at compression level 9, the archive dated
+// as its newest file and readable by its owner and group only. A directory without files gives count 0
+// and no file. Every file but the stored ones is deflated in blocks on every core (ParallelDeflate). A
+// database that is not sound (the program's own databases also when empty or without the database
+// header) fails the run. The archive is written in a scratch directory beside archivePath and replaces a
+// file there only once it is on the disk and reads back whole: a failed or killed run leaves that file
+// as it was.
 Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgressRule *progress = nullptr);
 // The same with other compression figures (the tests cut files into small blocks, the benchmark compares).
 Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgressRule *progress,
@@ -65,8 +72,11 @@ ParallelDeflate::Settings deflateSettings();
 // Brings the files of an archive back into dataDir, overwriting what is there. Entries are reduced to
 // their base names; entries that would land outside the directory are refused. Everything is first
 // extracted into a scratch directory and checked; only when all of it is sound are the files put in
-// place (databases through the engine, so that open connections see the new content). A broken archive
-// leaves the directory as it was, with count 0.
+// place (databases through the engine, so that open connections see the new content; a database whose
+// old file is no database goes in as a new file, without the old file's journal). A broken archive, one
+// with a symbolic link, with two entries of the same base name, with a database that is not sound or, for
+// the program's own databases, that lacks the program's tables, leaves the directory as it was, with
+// count 0.
 Result restore(const QString &archivePath, const QString &dataDir, ArchiveProgressRule *progress = nullptr);
 
 // The base name an entry is restored under, or empty when the entry is refused (a path that climbs out

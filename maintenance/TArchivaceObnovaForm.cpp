@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -52,12 +51,15 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
     return b;
 }
 
-// Runs the closing step of a restore however the run ends.
+// Runs the closing step of a restore however the run ends, unless the tables must stay closed.
 struct ReopenTables
 {
     TDataModule1 &dm;
+    bool reopen = true;
     ~ReopenTables()
     {
+        if (!reopen)
+            return;
         try {
             dm.OpenTables();
             if (dm.SilniceVTable.isActive())
@@ -68,6 +70,14 @@ struct ReopenTables
 };
 
 const QString ZipFilter = QStringLiteral("*.ZIP (*.ZIP *.zip)");
+
+QString restartText(const QString &fileName)
+{
+    return QStringLiteral("Databáze \"%1\" byla obnovena jako nový soubor, ale program má otevřen ten "
+                          "původní. Tabulky zůstanou zavřené a nelze do nich zapisovat: ukončete program a "
+                          "spusťte jej znovu.")
+        .arg(fileName);
+}
 
 } // namespace
 
@@ -257,11 +267,10 @@ int TArchivaceObnovaForm::btnCompressClick()
     DataArchive::Result result;
     {
         BusyScope busy(m_ui);
-        if (QFileInfo::exists(name)) {
-            if (!m_ui.question(DataArchive::Text::existsQuestion(name)))
-                return 0;
-            QFile::remove(name);
-        }
+        // On Yes the old archive stays until the new one is written whole and checked, and then gives way
+        // to it (DataArchive::archive); a failed run leaves it as it was.
+        if (QFileInfo::exists(name) && !m_ui.question(DataArchive::Text::existsQuestion(name)))
+            return 0;
         setRunning(true);
         ArchiveProgressRule rule = progressRule();
         if (m_dataDir.isEmpty())
@@ -283,6 +292,18 @@ int TArchivaceObnovaForm::btnCompressClick()
         m_ui.error(e.message());
     }
     return result.count;
+}
+
+QString TArchivaceObnovaForm::staleDatabase(const DataArchive::Result &result) const
+{
+    const QString dir = QFileInfo(m_dataDir).canonicalFilePath();
+    for (const QString &alias : {DataAlias, LocalAlias}) {
+        const QString file = Session::databaseFileName(alias);
+        if (result.newFiles.contains(file) && m_session.isOpen(alias) &&
+            QFileInfo(m_session.aliases().path(alias)).canonicalFilePath() == dir)
+            return file;
+    }
+    return {};
 }
 
 int TArchivaceObnovaForm::btnExtractClick()
@@ -320,6 +341,13 @@ int TArchivaceObnovaForm::btnExtractClick()
     if (result.count == 0)
         m_ui.information(DataArchive::Text::RestoreError);
     m_ui.information(DataArchive::Text::restoredCount(result.count));
+    if (const QString stale = staleDatabase(result); !stale.isEmpty()) {
+        // Our connection still holds the replaced file: whatever the tables stored now would go into a
+        // file that is no longer the register. They stay closed, and read-only should anything open them.
+        reopen.reopen = false;
+        m_dm.SetReadOnlyTables();
+        m_ui.warning(restartText(stale));
+    }
     return result.count;
 }
 

@@ -64,6 +64,9 @@ private:
     void showDirectory(const QString &dir);
     void setRunning(bool running);
     ArchiveProgressRule progressRule();
+    // The program's database that a restore put in place as a new file while our connection holds the
+    // old one; empty when there is none.
+    QString staleDatabase(const DataArchive::Result &result) const;
 
     TDataModule1 &m_dm;
     Session &m_session;

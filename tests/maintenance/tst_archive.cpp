@@ -1,9 +1,11 @@
 // Archive and restore of the data directory: the round trip through the window, what the archive holds
 // (read by unzip), archives made by zip, empty, broken and hostile archives, the questions and the
-// access level, and the same runs through lerk-tool; the block-parallel deflate behind the archive, read
-// back by zlib, by our restore and by unzip, and files that vanish or shrink while they are archived.
+// access level, and the same runs through lerk-tool; damaged registers, full disks and killed runs, each
+// leaving the register and the last archive as they were; the block-parallel deflate behind the archive,
+// read back by zlib, by our restore and by unzip, and files that vanish or shrink while they are archived.
 
 #include "DataArchive.h"
+#include "DatabaseFile.h"
 #include "ParallelDeflate.h"
 #include "TArchivaceObnovaForm.h"
 #include "ToolRun.h"
@@ -19,8 +21,18 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
 #include <numeric>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -184,6 +196,122 @@ ParallelDeflate::Settings blocksOf(qint64 blockSize, int threads = 0)
     settings.blockSize = blockSize;
     settings.threads = threads;
     return settings;
+}
+
+QByteArray fileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every entry of a directory with the digest of its content, hidden ones and directories included: two
+// equal states are the same files byte for byte, and no scratch copy came or went.
+QStringList directoryState(const QString &dir)
+{
+    QStringList out;
+    for (const QFileInfo &info : QDir(dir).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        out << info.fileName() + QLatin1Char(':') +
+                   (info.isDir() ? QStringLiteral("dir") : QString::fromLatin1(digest(info.filePath())));
+    return out;
+}
+
+QStringList scratchEntries(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral(".lerk-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
+// A zip entry stored by a Unix archiver as a symbolic link pointing at target.
+void writeLinkZip(const QString &file, const QByteArray &name, const QByteArray &target,
+                  const QList<QPair<QByteArray, QByteArray>> &others)
+{
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(za);
+    zip_source_t *src = zip_source_buffer(za, target.constData(), zip_uint64_t(target.size()), 0);
+    const zip_int64_t index = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8);
+    QVERIFY(index >= 0);
+    QCOMPARE(zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                              zip_uint32_t(S_IFLNK | 0777) << 16),
+             0);
+    for (const auto &[other, content] : others) {
+        zip_source_t *s = zip_source_buffer(za, content.constData(), zip_uint64_t(content.size()), 0);
+        QVERIFY(zip_file_add(za, other.constData(), s, ZIP_FL_ENC_UTF_8) >= 0);
+    }
+    QCOMPARE(zip_close(za), 0);
+}
+
+// Runs statements on a database file through a connection of its own.
+void runSql(const QString &file, const QStringList &statements)
+{
+    const QString name = QStringLiteral("tst-archive-sql");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        for (const QString &sql : statements) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(sql), qPrintable(sql + QLatin1Char(' ') + q.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Overwrites the second page of a database with bytes no page has, the file header left sound.
+void damagePages(const QString &file)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QByteArray header = f.read(100);
+    const int pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+    QVERIFY(f.size() >= 2 * pageSize);
+    QVERIFY(f.seek(pageSize));
+    QCOMPARE(f.write(QByteArray(pageSize, '\x5a')), qint64(pageSize));
+}
+
+// What quick_check says about a database file, through a connection of its own.
+QString quickCheck(const QString &file)
+{
+    const QString name = QStringLiteral("tst-archive-check");
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            result = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() ? q.value(0).toString()
+                                                                              : q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// lerk-tool run with a limit on the size of any file it writes, as a full disk stops it. The signal
+// the limit raises is ignored, so that each write fails with an error the program has to notice.
+Run toolWithFileLimit(const QStringList &args, qint64 limit)
+{
+    QProcess p;
+    p.setChildProcessModifier([limit] {
+        struct rlimit rl;
+        rl.rlim_cur = rlim_t(limit);
+        rl.rlim_max = rlim_t(limit);
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        ::signal(SIGXFSZ, SIG_IGN);
+    });
+    p.start(QStringLiteral(LERK_TOOL), args);
+    Run r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
 }
 
 } // namespace
@@ -429,6 +557,10 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral(".skryty"), QStringLiteral("lerk-data.sqlite"),
                                      QStringLiteral("logo.png"), QStringLiteral("poznamka.txt")}));
         QCOMPARE(QFileInfo(archive).lastModified(), newest);
+        // The whole register is inside: no one but the owner and the group reads it.
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(archive).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0640));
     }
 
     void storedSuffixes_data()
@@ -719,6 +851,339 @@ private slots:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         if (archive == QLatin1String("emptydir"))
             QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // Restore checks every database of the archive before anything is replaced: an entry that is no
+    // database of the program, or a link, or two entries that would land in one file, are refused with
+    // words that say why, and the data directory stays byte for byte as it was.
+    void hostileDatabaseEntries_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text file") << "text"
+                                   << "není databáze programu";
+        QTest::newRow("empty entry") << "empty"
+                                     << "není databáze programu";
+        QTest::newRow("symbolic link") << "link"
+                                       << "symbolický odkaz";
+        QTest::newRow("database of another program") << "foreign"
+                                                     << "chybí v ní tabulka";
+        QTest::newRow("register without a table") << "dropped"
+                                                  << "chybí v ní tabulka Zavady";
+        QTest::newRow("register with another column") << "altered"
+                                                      << "neodpovídá programu";
+        QTest::newRow("damaged pages") << "damaged"
+                                       << "poškozená databáze";
+        QTest::newRow("names that collide") << "collide"
+                                            << "do téhož souboru \"lerk-data.sqlite\"";
+    }
+    void hostileDatabaseEntries()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        setUpData();
+        const QString good = homePath(QStringLiteral("dobra.sqlite"));
+        DatabaseFile::snapshot(QDir(dataDir()).filePath(QStringLiteral("lerk-data.sqlite")), good);
+        QByteArray database = "Toto není databáze, jen text.\n";
+        if (kind == QLatin1String("empty"))
+            database.clear();
+        if (kind == QLatin1String("foreign")) {
+            const QString foreign = homePath(QStringLiteral("cizi.sqlite"));
+            runSql(foreign, {QStringLiteral("CREATE TABLE cizi (a TEXT)"),
+                             QStringLiteral("INSERT INTO cizi VALUES ('x')")});
+            database = fileBytes(foreign);
+        }
+        if (kind == QLatin1String("dropped") || kind == QLatin1String("altered") ||
+            kind == QLatin1String("damaged") || kind == QLatin1String("collide")) {
+            if (kind == QLatin1String("dropped"))
+                runSql(good, {QStringLiteral("DROP TABLE Zavady")});
+            if (kind == QLatin1String("altered"))
+                runSql(good, {QStringLiteral("ALTER TABLE Os ADD COLUMN NAVIC TEXT")});
+            if (kind == QLatin1String("damaged"))
+                damagePages(good);
+            database = fileBytes(good);
+        }
+        const QString archive = homePath(QStringLiteral("zly.zip"));
+        if (kind == QLatin1String("link"))
+            writeLinkZip(archive, "lerk-data.sqlite", QFile::encodeName(good), {{"poznamka.txt", "text"}});
+        else if (kind == QLatin1String("collide"))
+            writeZip(archive, {{"lerk-data.sqlite", database},
+                               {"stare/lerk-data.sqlite", "Toto není databáze."},
+                               {"poznamka.txt", "text"}});
+        else
+            writeZip(archive, {{"lerk-data.sqlite", database}, {"poznamka.txt", "text"}});
+
+        const QStringList before = directoryState(dataDir());
+        const Run r = tool({QStringLiteral("restore"), archive});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("Počet obnovených souborů: 0\n"));
+        QCOMPARE(directoryState(dataDir()), before);
+    }
+
+    // A database that goes in as a new file (the old one was no database any more) takes no journal of
+    // the old file along: the next connection would roll it into the restored rows.
+    void staleJournalStaysBehind()
+    {
+        setUpData();
+        const QStringList before = tables();
+        const QString archive = homePath(QStringLiteral("zaloha.zip"));
+        QCOMPARE(DataArchive::archive(dataDir(), archive).count, 1);
+        f.dm.reset();
+        f.session->closeDatabase(DataAlias);
+
+        // A journal left by a writer that died: taken while a transaction was open, with the pages of
+        // the register as they were before it.
+        const QString data = QDir(dataDir()).filePath(QStringLiteral("lerk-data.sqlite"));
+        const QString journal = data + QStringLiteral("-journal");
+        QByteArray hot;
+        {
+            const QString name = QStringLiteral("tst-archive-journal");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(data);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                // Without syncing, SQLite marks the journal valid as soon as it writes it.
+                QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous = OFF")));
+                QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+                QVERIFY(q.exec(QStringLiteral("DELETE FROM Zavady")));
+                QVERIFY(q.exec(QStringLiteral("UPDATE Os SET STREDISKO = 'Jinde'")));
+                hot = fileBytes(journal);
+                QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        QVERIFY(hot.size() > 512);
+        // The register is damaged now (cut to nothing), with the journal still beside it.
+        writeFile(data, QByteArray());
+        writeFile(journal, hot);
+
+        const Run r = tool({QStringLiteral("restore"), archive});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QDir(dataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("lerk-data.sqlite")});
+        QCOMPARE(quickCheck(data), QStringLiteral("ok"));
+        QCOMPARE(tables(), before);
+    }
+
+    // An archive is not made of a damaged register, and an archive made before stays as it was, however
+    // the run ends: refused, out of disk space, or killed.
+    void damagedRegisterNotArchived_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cut to nothing") << "empty"
+                                        << "není databáze programu";
+        QTest::newRow("header overwritten") << "header"
+                                            << "není databáze programu";
+        QTest::newRow("damaged pages") << "pages"
+                                       << "poškozená databáze";
+    }
+    void damagedRegisterNotArchived()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        setUpData();
+        const QString archive = homePath(QStringLiteral("zaloha.zip"));
+        QCOMPARE(tool({QStringLiteral("archive"), archive}).exitCode, 0);
+        const QByteArray good = digest(archive);
+        f.dm.reset();
+        f.session->closeDatabase(DataAlias);
+        const QString data = QDir(dataDir()).filePath(QStringLiteral("lerk-data.sqlite"));
+        if (damage == QLatin1String("empty")) {
+            writeFile(data, QByteArray());
+        } else if (damage == QLatin1String("header")) {
+            QFile file(data);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(QByteArray(16, '\0')), qint64(16));
+        } else {
+            damagePages(data);
+        }
+        const Run r = tool({QStringLiteral("archive"), QStringLiteral("--overwrite"), archive});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("Chyba při archivaci")));
+        QCOMPARE(digest(archive), good);
+        QCOMPARE(scratchEntries(home->path()), QStringList());
+    }
+
+    // A disk that fills up half way: the archive there before, or the register, stays as it was, and
+    // no scratch copy is left.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("archive") << "archive";
+        QTest::newRow("restore") << "restore";
+    }
+    void fullDisk()
+    {
+        QFETCH(QString, command);
+        setUpData();
+        const QString archive = homePath(QStringLiteral("zaloha.zip"));
+        const QString big = QDir(dataDir()).filePath(QStringLiteral("velky.bin"));
+        QByteArray noise(3 << 20, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        if (command == QLatin1String("archive")) {
+            QCOMPARE(tool({QStringLiteral("archive"), archive}).exitCode, 0);
+            writeFile(big, noise);
+        } else {
+            writeFile(big, noise);
+            QCOMPARE(tool({QStringLiteral("archive"), archive}).exitCode, 0);
+            f.db().exec(QStringLiteral("DELETE FROM Zavady"));
+            writeFile(big, "menší");
+        }
+        const QByteArray archiveBefore = digest(archive);
+        const QStringList dataBefore = directoryState(dataDir());
+        f.session->aliases().save();
+        const QStringList config{QStringLiteral("--config"), f.session->aliases().configDir()};
+        const Run r =
+            command == QLatin1String("archive")
+                ? toolWithFileLimit(
+                      config + QStringList{QStringLiteral("archive"), QStringLiteral("--overwrite"), archive},
+                      1 << 20)
+                : toolWithFileLimit(config + QStringList{QStringLiteral("restore"), archive}, 1 << 20);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(command == QLatin1String("archive") ? QStringLiteral("Chyba při archivaci")
+                                                                    : QStringLiteral("Chyba při obnově dat")),
+                 qPrintable(r.err));
+        QCOMPARE(digest(archive), archiveBefore);
+        QCOMPARE(directoryState(dataDir()), dataBefore);
+        QCOMPARE(scratchEntries(home->path()), QStringList());
+    }
+
+    // lerk-tool killed while it writes the archive: the archive made before is untouched, and the next
+    // run removes the scratch copy the killed one left.
+    void killedArchive()
+    {
+        setUpData();
+        const QString archive = homePath(QStringLiteral("zaloha.zip"));
+        QCOMPARE(tool({QStringLiteral("archive"), archive}).exitCode, 0);
+        const QByteArray good = digest(archive);
+        writeFile(QDir(dataDir()).filePath(QStringLiteral("velky.txt")), mixedContent(48 << 20, 3));
+
+        QProcess run;
+        run.start(QStringLiteral(LERK_TOOL),
+                  {QStringLiteral("--config"), f.session->aliases().configDir(), QStringLiteral("archive"),
+                   QStringLiteral("--overwrite"), archive});
+        QVERIFY(run.waitForStarted());
+        // Killed once the new archive is being written.
+        QDeadlineTimer deadline(120000);
+        auto writing = [this] {
+            for (const QString &scratch : scratchEntries(home->path()))
+                for (const QFileInfo &file :
+                     QDir(homePath(scratch)).entryInfoList({QStringLiteral("archive.zip*")}, QDir::Files))
+                    if (file.size() > 0)
+                        return true;
+            return false;
+        };
+        while (!writing() && run.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(5);
+        QVERIFY2(run.state() == QProcess::Running, "the archive was finished before it could be killed");
+        run.kill();
+        QVERIFY(run.waitForFinished());
+        QCOMPARE(digest(archive), good);
+        QCOMPARE(scratchEntries(home->path()).size(), 1);
+
+        QVERIFY(QFile::remove(QDir(dataDir()).filePath(QStringLiteral("velky.txt"))));
+        QCOMPARE(tool({QStringLiteral("archive"), homePath(QStringLiteral("dalsi.zip"))}).exitCode, 0);
+        QCOMPARE(scratchEntries(home->path()), QStringList());
+        QCOMPARE(digest(archive), good);
+    }
+
+    // A run removes the scratch directories of runs that ended without removing them, and leaves the
+    // one that a running archive or restore holds.
+    void staleScratchRemoved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("abandoned restore") << ".lerk-restore-AbC123" << false;
+        QTest::newRow("abandoned archive") << ".lerk-archive-dEf456" << false;
+        QTest::newRow("running restore") << ".lerk-restore-GhI789" << true;
+    }
+    void staleScratchRemoved()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, held);
+        setUpData();
+        const QDir scratch(QDir(dataDir()).filePath(name));
+        QVERIFY(QDir().mkdir(scratch.path()));
+        writeFile(scratch.filePath(QStringLiteral("lerk-data.sqlite")), "kopie celého registru");
+        writeFile(scratch.filePath(QStringLiteral(".lock")), QByteArray());
+        const int lock =
+            ::open(QFile::encodeName(scratch.filePath(QStringLiteral(".lock"))).constData(), O_RDWR);
+        QVERIFY(lock >= 0);
+        if (held)
+            QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+        const QString archive = homePath(QStringLiteral("zaloha.zip"));
+        QCOMPARE(DataArchive::archive(dataDir(), archive).count, 1);
+        QCOMPARE(DataArchive::restore(archive, dataDir()).count, 1);
+        ::close(lock);
+        QCOMPARE(scratchEntries(dataDir()), held ? QStringList{name} : QStringList());
+    }
+
+    // In the window the old archive is replaced only by a finished one: a run that fails after the Yes
+    // leaves it as it was.
+    void windowKeepsOldArchive()
+    {
+        setUpData();
+        const QString archive = homePath(QStringLiteral("zaloha.ZIP"));
+        QCOMPARE(DataArchive::archive(dataDir(), archive).count, 1);
+        const QByteArray good = digest(archive);
+        const QString other = QDir(dataDir()).filePath(QStringLiteral("jina.sqlite"));
+        DatabaseFile::snapshot(QDir(dataDir()).filePath(QStringLiteral("lerk-data.sqlite")), other);
+        damagePages(other);
+        openWindow();
+        f.ui.answers << true;
+        clickArchive(archive);
+        QCOMPARE(f.ui.texts(QStringLiteral("question")).size(), 1);
+        QCOMPARE(f.ui.texts(QStringLiteral("warning")).size(), 1);
+        QVERIFY2(f.ui.texts(QStringLiteral("warning")).first().contains(QStringLiteral("jina.sqlite")),
+                 qPrintable(f.ui.texts(QStringLiteral("warning")).first()));
+        QCOMPARE(f.ui.texts(QStringLiteral("information")),
+                 QStringList{QStringLiteral("Chyba při archivaci")});
+        QCOMPARE(digest(archive), good);
+        QVERIFY(allTablesOpen());
+    }
+
+    // A restore in the window that had to put the register in as a new file (the old one had lost its
+    // header) leaves the tables closed and read-only, and says to start again: the connection of the
+    // program still holds the old file, and rows stored there now would be lost.
+    void windowAfterRegisterReplacedByNewFile()
+    {
+        setUpData();
+        const QStringList before = tables();
+        const QString archive = homePath(QStringLiteral("zaloha.zip"));
+        QCOMPARE(DataArchive::archive(dataDir(), archive).count, 1);
+        f.db().exec(QStringLiteral("DELETE FROM Zavady"));
+        const QString data = QDir(dataDir()).filePath(QStringLiteral("lerk-data.sqlite"));
+        {
+            QFile file(data);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(QByteArray(16, '\0')), qint64(16));
+        }
+        openWindow();
+        f.ui.answers << true;
+        clickRestore(archive);
+        QCOMPARE(f.ui.texts(QStringLiteral("information")),
+                 QStringList{QStringLiteral("Počet obnovených souborů: 1")});
+        const QStringList warnings = f.ui.texts(QStringLiteral("warning"));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains(QStringLiteral("spusťte jej znovu")),
+                 qPrintable(warnings.first()));
+        QVERIFY(!f.dm->ZavadyTable.isActive());
+        QVERIFY(f.dm->ZavadyTable.isReadOnly());
+        QVERIFY(f.dm->OSTable.isReadOnly());
+        QVERIFY(f.dm->ProtokolTable.isReadOnly());
+
+        // On the disk is the restored register; a new start finds it.
+        f.dm.reset();
+        f.session->closeDatabase(DataAlias);
+        QCOMPARE(quickCheck(data), QStringLiteral("ok"));
+        QCOMPARE(tables(), before);
     }
 
     // The stream of the block pipeline, read back by zlib: the same bytes, one complete stream, the CRC

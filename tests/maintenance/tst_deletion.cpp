@@ -14,6 +14,7 @@
 #include "app/AppFixture.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -322,6 +323,33 @@ private slots:
         r = runProgram(QStringLiteral(PDXRBLD), {QStringLiteral("--bez-okna"), empty.path()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.contains(QStringLiteral("skončila s chybami")));
+    }
+
+    // Where no display is (a server, ssh, cron) the tool runs without a window instead of ending at
+    // Qt's search for a display; asked for no window, it never looks for one.
+    void pdxrbldWithoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("told to run without a window") << QStringList{QStringLiteral("--bez-okna")};
+        QTest::newRow("started as the program starts it") << QStringList();
+    }
+    void pdxrbldWithoutDisplay()
+    {
+        QFETCH(QStringList, options);
+        setUpModule();
+        f.dm->CloseTables();
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(PDXRBLD), options + QStringList{f.session->aliases().path(DataAlias)});
+        QVERIFY(tool.waitForFinished(60000));
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY2(out.contains(QStringLiteral("Indexace souborů skončila bez chyb.")),
+                 qPrintable(out + QString::fromUtf8(tool.readAllStandardError())));
     }
 };
 

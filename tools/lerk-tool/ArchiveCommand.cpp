@@ -5,7 +5,6 @@
 #include "EngineError.h"
 #include "Session.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace lerk::tool {
@@ -33,17 +32,11 @@ int runArchive(Session &session, QStringList args, QTextStream &out, QTextStream
 {
     const bool overwrite = args.removeAll(QStringLiteral("--overwrite")) > 0;
     const QString file = fileArgument(args, "archive");
-    if (QFileInfo::exists(file)) {
-        if (!overwrite) {
-            err << lines(DataArchive::Text::existsQuestion(file))
-                << "\nSoubor zůstal beze změny; přepíše jej volba --overwrite.\n";
-            return 1;
-        }
-        if (!QFile::remove(file)) {
-            err << QStringLiteral("Soubor \"%1\" nelze přepsat.\n").arg(file)
-                << DataArchive::Text::ArchiveError << '\n';
-            return 1;
-        }
+    // An archive there is replaced only by a finished one (DataArchive::archive), never deleted first.
+    if (QFileInfo::exists(file) && !overwrite) {
+        err << lines(DataArchive::Text::existsQuestion(file))
+            << "\nSoubor zůstal beze změny; přepíše jej volba --overwrite.\n";
+        return 1;
     }
     const DataArchive::Result result = DataArchive::archive(session.aliases().path(DataAlias), file);
     if (result.count == 0) {

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTextStream>
 #include <QVBoxLayout>
+#include <memory>
 
 using namespace lerk;
 
@@ -35,8 +36,26 @@ struct Target
 
 bool hasDesktop()
 {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// A window needs a display to connect to, and Qt ends the program when it finds none; without a window
+// (asked for, or no display in sight) the tool runs on Qt Core alone, over ssh or from cron too.
+std::unique_ptr<QCoreApplication> createApplication(int &argc, char **argv)
+{
+    bool window = true;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--bez-okna") == 0)
+            window = false;
+    const bool display = qEnvironmentVariableIsSet("DISPLAY") ||
+                         qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (window && display)
+        return std::make_unique<QApplication>(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 void showReport(const QStringList &lines, bool sound)
@@ -61,9 +80,9 @@ void showReport(const QStringList &lines, bool sound)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("PDXRBLD"));
-    QStringList args = QApplication::arguments().mid(1);
+    const std::unique_ptr<QCoreApplication> app = createApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("PDXRBLD"));
+    QStringList args = QCoreApplication::arguments().mid(1);
     QString configDir;
     bool window = true;
     QList<Target> targets;
