@@ -284,9 +284,18 @@ bool DosImport::importAll(const QString &dir, const Gauge &gauge)
             runGroup(dir, Group::Protocols, [&](int part) { setGauge(part == 1 ? 5 : 6); });
             tx.commit();
         } catch (...) {
-            // The rollback brought the old rows back; readers that re-read meanwhile must see them again.
-            for (const char *table : {"Os", "Ciszav", "Okruh", "Silnice", "Protokol", "Zavady"})
-                db.notifyChanged(QLatin1String(table));
+            // The rollback brought the old rows back; the tables the groups reopened meanwhile show the
+            // rows that are gone now.
+            for (Table *t : {&m_dm.OSTable, &m_dm.CDruhTable, &m_dm.OkruhTable, &m_dm.SilniceTable,
+                             &m_dm.ProtokolTable, &m_dm.ZavadyTable}) {
+                db.notifyChanged(t->tableName());
+                try {
+                    if (t->isActive())
+                        t->refresh();
+                } catch (const EngineError &) {
+                    // The failure that brought us here is the one to report.
+                }
+            }
             throw;
         }
     }

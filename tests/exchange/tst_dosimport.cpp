@@ -368,6 +368,8 @@ private slots:
         } else {
             damage(named, how);
         }
+        f.dm->OSTable.refresh();
+        f.dm->ZavadyTable.refresh();
         const QList<QByteArray> before = digests();
         QList<int> gauge;
         DosImport run(*f.dm);

@@ -538,18 +538,15 @@ private slots:
         QCOMPARE(sender.count(QStringLiteral("ProtokolE")), 0);
     }
 
-    // The second centre in the transfer files collides with rows the receiver has: the import stops with
-    // the key violation, and the deletions made before are undone with everything else.
+    // A protocol twice in the transfer file: the import stops with the key violation after the deletions,
+    // and they are undone with everything else.
     void failureHalfWayChangesNothing()
     {
         setUpBoth();
-        const QStringList theirs = receiver.centres();
-        const QString other = theirs.at(theirs.indexOf(Centre) == 0 ? 1 : 0);
         QString dir = transfer->path();
         QVERIFY(ExchangeOps(*sender.dm).exportCentre(dir, Centre));
-        // One more protocol in the file: a copy of one the receiver holds for another centre.
-        QSqlQuery q = receiver.db().exec(
-            QStringLiteral("SELECT CISLO, OS, DATUM, OKRUH FROM Protokol WHERE OS = ? LIMIT 1"), {other});
+        QSqlQuery q =
+            sender.db().exec(QStringLiteral("SELECT CISLO, OS, DATUM, OKRUH FROM ProtokolE LIMIT 1"));
         QVERIFY(q.next());
         sender.insert(
             QStringLiteral("ProtokolE"),
