@@ -441,6 +441,17 @@ private slots:
         QCOMPARE(filesOf(transfer->path()), filesBefore);
     }
 
+    // The transfer files are opened by a URI: characters that mean something there stay part of the path.
+    void directoryNameWithUriCharacters()
+    {
+        setUpBoth();
+        QString dir = transferPath(QStringLiteral("přenos #1 ?a=b&c %20"));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(ExchangeOps(*sender.dm).exportCentre(dir, Centre));
+        QVERIFY(ExchangeOps(*receiver.dm).importCentre(dir));
+        QCOMPARE(receiver.defects(Centre), sender.defects(Centre));
+    }
+
     // A transfer file another program left in write-ahead-log mode is read without a trace: no -wal or
     // -shm file appears beside it. One whose log still holds rows is refused, as its rows are not in
     // the file itself.
