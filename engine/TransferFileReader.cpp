@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 namespace lerk {
 
@@ -22,10 +23,24 @@ TransferFileReader::TransferFileReader(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" neexistuje.").arg(path));
+    // An immutable file is read without its journal: a journal or write-ahead log left beside it
+    // holds rows the file itself lacks, and reading the file alone would give old or no rows.
+    for (const char *companion : {"-wal", "-journal"}) {
+        const QFileInfo beside(path + QLatin1String(companion));
+        if (beside.exists() && beside.size() > 0)
+            throw EngineError(ErrorCode::Io,
+                              QStringLiteral("Soubor \"%1\" nelze číst: vedle něj leží nedokončený zápis "
+                                             "\"%2\". Otevřete jej nejprve programem, který jej zapsal.")
+                                  .arg(path, beside.fileName()));
+    }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(path);
-    // Read-only: opening a file that is not a database must not turn it into one.
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    // Read-only and immutable: reading neither turns a foreign file into a database nor leaves a
+    // journal, -wal or -shm file in a transfer directory that may be another office's.
+    m_db.setDatabaseName(
+        QString::fromLatin1(
+            QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(QUrl::FullyEncoded)) +
+        QStringLiteral("?mode=ro&immutable=1"));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     if (!m_db.open())
         fail(m_db.lastError().text());
 

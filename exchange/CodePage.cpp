@@ -80,6 +80,7 @@ const Table &table(CodePage page)
     case CodePage::Cp437:
         return cp437;
     case CodePage::Cp1250:
+    case CodePage::Utf8:
         return cp1250;
     }
     return cp852;
@@ -89,7 +90,7 @@ const Table &table(CodePage page)
 
 QList<CodePage> all()
 {
-    return {CodePage::Cp852, CodePage::Kamenicky, CodePage::Cp437, CodePage::Cp1250};
+    return {CodePage::Cp852, CodePage::Kamenicky, CodePage::Cp437, CodePage::Cp1250, CodePage::Utf8};
 }
 
 QString key(CodePage page)
@@ -103,6 +104,8 @@ QString key(CodePage page)
         return QStringLiteral("cp437");
     case CodePage::Cp1250:
         return QStringLiteral("cp1250");
+    case CodePage::Utf8:
+        return QStringLiteral("utf8");
     }
     return {};
 }
@@ -126,6 +129,8 @@ QString displayName(CodePage page)
         return QStringLiteral("CP437 (DOS, bez české diakritiky)");
     case CodePage::Cp1250:
         return QStringLiteral("CP1250 (Windows)");
+    case CodePage::Utf8:
+        return QStringLiteral("UTF-8");
     }
     return {};
 }
@@ -159,13 +164,39 @@ std::optional<CodePage> fromLanguageDriver(unsigned char driver)
     }
 }
 
+std::optional<CodePage> fromName(const QString &name)
+{
+    QString n = name.trimmed().toUpper();
+    n.remove(QLatin1Char('-')).remove(QLatin1Char('_')).remove(QLatin1Char(' '));
+    if (n == QLatin1String("UTF8"))
+        return CodePage::Utf8;
+    if (n == QLatin1String("KEYBCS2") || n == QLatin1String("KAMENICKY"))
+        return CodePage::Kamenicky;
+    for (const char *prefix : {"WINDOWS", "ANSI", "IBM", "OEM", "DOS", "CP"})
+        if (n.startsWith(QLatin1String(prefix))) {
+            n = n.mid(int(qstrlen(prefix)));
+            break;
+        }
+    if (n == QLatin1String("852"))
+        return CodePage::Cp852;
+    if (n == QLatin1String("437"))
+        return CodePage::Cp437;
+    if (n == QLatin1String("1250"))
+        return CodePage::Cp1250;
+    if (n == QLatin1String("895"))
+        return CodePage::Kamenicky;
+    return std::nullopt;
+}
+
 const char16_t *characters(CodePage page)
 {
-    return table(page).chars.data();
+    return page == CodePage::Utf8 ? nullptr : table(page).chars.data();
 }
 
 QString decode(const char *bytes, qsizetype size, CodePage page)
 {
+    if (page == CodePage::Utf8)
+        return QString::fromUtf8(bytes, size);
     const char16_t *chars = characters(page);
     QString out(size, Qt::Uninitialized);
     QChar *to = out.data();

@@ -4,6 +4,7 @@
 #include "FieldType.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <cmath>
 #include <cstring>
@@ -170,7 +171,11 @@ DbaseReader::DbaseReader(const QString &path, CodePage fallback) : m_path(path),
     if (m_headerLength < 33 || m_headerLength > m_size || m_recordLength < 1)
         damaged(QStringLiteral("chybná délka hlavičky nebo záznamu"));
 
-    const std::optional<CodePage> declared = codepage::fromLanguageDriver(m_data[29]);
+    // A .cpg file names the code page for the file as a whole and wins over the header's byte: tools
+    // that write one (GDAL) leave the byte as it was, or zero.
+    std::optional<CodePage> declared = codePageFile(path);
+    if (!declared)
+        declared = codepage::fromLanguageDriver(m_data[29]);
     m_declared = declared.has_value();
     m_codePage = declared.value_or(fallback);
 
@@ -292,29 +297,97 @@ QVariant DbaseReader::value(const Column &c, const char *record, qint64) const
     }
 }
 
+bool DbaseReader::onlyEndMarks(qint64 from) const
+{
+    for (qint64 at = from; at < m_size; ++at)
+        if (m_data[at] != 0x1A && m_data[at] != 0)
+            return false;
+    return true;
+}
+
+bool DbaseReader::wholeRecordsFrom(qint64 from) const
+{
+    const qint64 rest = m_size - from;
+    return rest % m_recordLength == 0 || (rest % m_recordLength == 1 && m_data[m_size - 1] == 0x1A);
+}
+
 void DbaseReader::readRows(const std::function<void(const QVariantList &row)> &sink)
 {
     const int width = int(m_columns.size());
     QVariantList row;
     row.reserve(width);
-    for (qint64 r = 0; r < m_records; ++r) {
-        const char *record = reinterpret_cast<const char *>(m_data + m_headerLength + r * m_recordLength);
-        if (record[0] == 0x1A) // end-of-file mark of writers that counted more records than they wrote
-            break;
-        if (record[0] == '*')
+    // Every whole record in the file is read, also those after the header's count (writers that did not
+    // update it) and those after a stray end-of-file mark; what cannot be read as whole records is a
+    // damaged file, never records left out without a word.
+    qint64 r = 0;
+    for (qint64 at = m_headerLength; at < m_size;) {
+        const uchar flag = m_data[at];
+        if (flag == 0x1A) {
+            // The end, unless records follow the mark (a mark written in between).
+            if (onlyEndMarks(at))
+                break;
+            if (!wholeRecordsFrom(at + 1))
+                damaged(QStringLiteral("za značkou konce souboru (po %1. záznamu) následují data, která "
+                                       "netvoří celé záznamy")
+                            .arg(r));
+            ++at;
+            continue;
+        }
+        if (flag != ' ' && flag != '*')
+            damaged(QStringLiteral("%1. záznam nezačíná značkou platného ani smazaného záznamu").arg(r + 1));
+        if (at + m_recordLength > m_size)
+            damaged(QStringLiteral("%1. záznam je neúplný (soubor končí uprostřed záznamu)").arg(r + 1));
+        const char *record = reinterpret_cast<const char *>(m_data + at);
+        at += m_recordLength;
+        ++r;
+        if (flag == '*')
             continue;
         row.clear();
         for (int i = 0; i < width; ++i) {
             const Column &c = m_columns.at(i);
-            QVariant v = value(c, record, r);
+            QVariant v = value(c, record, r - 1);
             // A date or number that did not parse comes back as an invalid QDate: the one shape no
             // correct field produces.
             if (v.typeId() == QMetaType::QDate && !v.toDate().isValid())
-                badValue(c, i, record, r);
+                badValue(c, i, record, r - 1);
             row << std::move(v);
         }
         sink(row);
     }
+}
+
+QString DbaseReader::codePageFilePath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString wanted = info.completeBaseName() + QStringLiteral(".cpg");
+    const QDir dir = info.absoluteDir();
+    if (QFileInfo(dir.filePath(wanted)).isFile())
+        return dir.filePath(wanted);
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+std::optional<CodePage> DbaseReader::codePageFile(const QString &path)
+{
+    const QString cpg = codePageFilePath(path);
+    if (cpg.isEmpty())
+        return std::nullopt;
+    QFile file(cpg);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EngineError(ErrorCode::Io,
+                          QStringLiteral("Soubor \"%1\" nelze otevřít: %2").arg(cpg, file.errorString()));
+    const QString name = QString::fromLatin1(file.read(64)).trimmed();
+    // A code page we do not know would turn every letter with a diacritic into another one: refused,
+    // not guessed.
+    const std::optional<CodePage> page = codepage::fromName(name);
+    if (!page)
+        throw EngineError(ErrorCode::Damaged,
+                          QStringLiteral("Soubor \"%1\" uvádí kódovou stránku \"%2\", kterou program nezná "
+                                         "(zná CP852, Kamenický, CP437, CP1250 a UTF-8).")
+                              .arg(cpg, name));
+    return page;
 }
 
 std::optional<CodePage> DbaseReader::declaredCodePage(const QString &path)

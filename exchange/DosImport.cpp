@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 
 namespace lerk {
@@ -29,6 +30,20 @@ QString settingsPath(const Session &session)
 }
 
 const QString CodePageKey = QStringLiteral("DOS/KodovaStranka");
+
+// The columns each file's statement reads.
+const char *columnsOf(const QString &file)
+{
+    static const QHash<QString, const char *> columns{
+        {QStringLiteral("os.dbf"), "OS,Stredisko"},
+        {QStringLiteral("ciszav.dbf"), "Druh,Popis,Vyber"},
+        {QStringLiteral("okruh.dbf"), "Okruh,OS,PocTyden,Pricti,Cestmistr"},
+        {QStringLiteral("silnice.dbf"), "Okruh,Poradi,Trida,Silnice1,Popis"},
+        {QStringLiteral("protokol.dbf"), "Cislo,OSP,Okruh,Datum,Jmeno,PZ,PN,OS"},
+        {QStringLiteral("zavady.dbf"),
+         "OS,Cislo,Okruh,Datum,Silnice,Poradi,Usek,Druh,Cas,Odstraneno,DatumO,Zavada,Popis,TerminO"}};
+    return columns.value(file.toLower(), "");
+}
 
 // A path inside the double quotes of a statement.
 QString quotedPath(const QString &path)
@@ -127,16 +142,34 @@ bool DosImport::checkFiles(const QString &dir, const QStringList &names)
     return true;
 }
 
+void DosImport::checkReadable(const QString &dir, const QStringList &names) const
+{
+    for (const QString &name : names) {
+        const QString path = pathOf(dir, name);
+        DbaseReader reader(path, m_fallback);
+        const TableDef def = reader.definition();
+        QStringList missing;
+        for (const QString &column : QString::fromLatin1(columnsOf(name)).split(QLatin1Char(',')))
+            if (!def.field(column))
+                missing << column;
+        if (!missing.isEmpty())
+            throw EngineError(
+                ErrorCode::UnknownField,
+                QStringLiteral("Soubor \"%1\" nemá pole %2.").arg(path, missing.join(QStringLiteral(", "))));
+        reader.readRows([](const QVariantList &) {});
+    }
+}
+
 void DosImport::runGroup(const QString &dir, Group group, const std::function<void(int part)> &step)
 {
     registerDbaseReader(m_session.readers(), m_fallback);
     Database &db = m_session.database(DataAlias);
     LocalSql sql(m_session, DataAlias);
-    auto insert = [&](const char *table, const char *columns, const QString &file) {
-        sql.execute(
-            {QStringLiteral("INSERT INTO \":DevaReru:%1\"").arg(QLatin1String(table)),
-             QStringLiteral("(%1)").arg(QLatin1String(columns)),
-             QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(columns), quotedPath(pathOf(dir, file)))});
+    auto insert = [&](const char *table, const QString &file) {
+        const QLatin1String columns(columnsOf(file));
+        sql.execute({QStringLiteral("INSERT INTO \":DevaReru:%1\"").arg(QLatin1String(table)),
+                     QStringLiteral("(%1)").arg(columns),
+                     QStringLiteral("SELECT %1 FROM %2").arg(columns, quotedPath(pathOf(dir, file)))});
     };
     auto empty = [&](const char *table) {
         sql.execute({QStringLiteral("DELETE FROM \":DevaReru:%1\"").arg(QLatin1String(table))});
@@ -166,31 +199,29 @@ void DosImport::runGroup(const QString &dir, Group group, const std::function<vo
     switch (group) {
     case Group::Centres:
         empty("Os.db");
-        insert("Os.db", "OS,Stredisko", QStringLiteral("OS.DBF"));
+        insert("Os.db", QStringLiteral("OS.DBF"));
         part(1);
         break;
     case Group::DefectTypes:
         empty("CisZav.db");
-        insert("CisZav.db", "Druh,Popis,Vyber", QStringLiteral("CisZav.DBF"));
+        insert("CisZav.db", QStringLiteral("CisZav.DBF"));
         part(1);
         break;
     case Group::Districts:
         // The dependent table is emptied first and filled last.
         empty("Silnice.db");
         empty("Okruh.db");
-        insert("Okruh.db", "Okruh,OS,PocTyden,Pricti,Cestmistr", QStringLiteral("Okruh.DBF"));
+        insert("Okruh.db", QStringLiteral("Okruh.DBF"));
         part(1);
-        insert("Silnice.db", "Okruh,Poradi,Trida,Silnice1,Popis", QStringLiteral("Silnice.DBF"));
+        insert("Silnice.db", QStringLiteral("Silnice.DBF"));
         recomputeRoadDesignations();
         break;
     case Group::Protocols:
         empty("Zavady.db");
         empty("Protokol.db");
-        insert("Protokol.db", "Cislo,OSP,Okruh,Datum,Jmeno,PZ,PN,OS", QStringLiteral("Protokol.DBF"));
+        insert("Protokol.db", QStringLiteral("Protokol.DBF"));
         part(1);
-        insert("Zavady.db",
-               "OS,Cislo,Okruh,Datum,Silnice,Poradi,Usek,Druh,Cas,Odstraneno,DatumO,Zavada,Popis,TerminO",
-               QStringLiteral("Zavady.DBF"));
+        insert("Zavady.db", QStringLiteral("Zavady.DBF"));
         break;
     }
     tx.commit();
@@ -222,6 +253,7 @@ bool DosImport::importGroup(const QString &dir, Group group)
         return false;
     {
         BusyScope busy(m_ui);
+        checkReadable(dir, files(group));
         runGroup(dir, group);
     }
     m_ui.information(doneMessage(group));
@@ -238,12 +270,34 @@ bool DosImport::importAll(const QString &dir, const Gauge &gauge)
     };
     {
         BusyScope busy(m_ui);
-        runGroup(dir, Group::Centres);
-        setGauge(1);
-        runGroup(dir, Group::DefectTypes);
-        setGauge(2);
-        runGroup(dir, Group::Districts, [&](int part) { setGauge(part == 1 ? 3 : 4); });
-        runGroup(dir, Group::Protocols, [&](int part) { setGauge(part == 1 ? 5 : 6); });
+        // Every file is read whole before the first group replaces anything, and the four groups are
+        // one unit of work: a damaged or refused Zavady.DBF never leaves the register half old, half new.
+        checkReadable(dir, allFiles());
+        Database &db = m_session.database(DataAlias);
+        try {
+            Transaction tx(db);
+            runGroup(dir, Group::Centres);
+            setGauge(1);
+            runGroup(dir, Group::DefectTypes);
+            setGauge(2);
+            runGroup(dir, Group::Districts, [&](int part) { setGauge(part == 1 ? 3 : 4); });
+            runGroup(dir, Group::Protocols, [&](int part) { setGauge(part == 1 ? 5 : 6); });
+            tx.commit();
+        } catch (...) {
+            // The rollback brought the old rows back; the tables the groups reopened meanwhile show the
+            // rows that are gone now.
+            for (Table *t : {&m_dm.OSTable, &m_dm.CDruhTable, &m_dm.OkruhTable, &m_dm.SilniceTable,
+                             &m_dm.ProtokolTable, &m_dm.ZavadyTable}) {
+                db.notifyChanged(t->tableName());
+                try {
+                    if (t->isActive())
+                        t->refresh();
+                } catch (const EngineError &) {
+                    // The failure that brought us here is the one to report.
+                }
+            }
+            throw;
+        }
     }
     m_ui.information(FullDoneMessage);
     setGauge(1);

@@ -50,6 +50,9 @@ public:
 
 private:
     bool checkFiles(const QString &dir, const QStringList &names);
+    // Reads each file whole as its statement will, so that a damaged file, a value of the wrong type or
+    // a missing column stops the run before anything is replaced. Throws EngineError naming the file.
+    void checkReadable(const QString &dir, const QStringList &names) const;
     QString pathOf(const QString &dir, const QString &name) const;
     // Runs one group's statements in a transaction with its data-module tables closed; step is called
     // between the parts of the group (1 after the first part, 2 at the end).

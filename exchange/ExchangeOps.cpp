@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "TDataModule1.h"
 #include "Table.h"
+#include "TransferCheck.h"
 #include "Ui.h"
 
 #include <QDir>
@@ -264,6 +265,13 @@ void ExchangeOps::replaceFromTransfer(const QString &dir, const QList<Condition>
     }
 }
 
+bool ExchangeOps::centreExists(const QString &centre) const
+{
+    Table centres(m_session, DataAlias, QStringLiteral("Os"));
+    centres.open();
+    return centres.locate(QStringLiteral("OS"), {centre});
+}
+
 bool ExchangeOps::exportCentre(QString &dir, const QString &centre, const Gauge &gauge)
 {
     if (!checkDirectory(dir, ExportPrefix))
@@ -272,6 +280,7 @@ bool ExchangeOps::exportCentre(QString &dir, const QString &centre, const Gauge 
         m_ui.information(QStringLiteral("Export nebyl proveden - není vybráno středisko (OS) !"));
         return false;
     }
+    bool unknownCentre = false;
     {
         BusyScope busy(m_ui);
         Database &db = m_session.database(DataAlias);
@@ -280,14 +289,37 @@ bool ExchangeOps::exportCentre(QString &dir, const QString &centre, const Gauge 
         // One transaction from emptying the exchange tables to the last file: a second workstation
         // exporting through the same data directory waits instead of mixing its rows into ours.
         Transaction tx(db);
-        fillExchangeProtocols(sql, where, gauge);
-        writeTransfer(db, sql, dir, where, tx, gauge);
+        // A centre that is neither in the list of centres nor in any protocol is a typing error: empty
+        // files in its name would replace transfer files that may not have been carried over yet. The
+        // rollback leaves the exchange tables as they were.
+        unknownCentre = fillExchangeProtocols(sql, where, gauge) == 0 && !centreExists(centre);
+        if (!unknownCentre)
+            writeTransfer(db, sql, dir, where, tx, gauge);
+    }
+    if (unknownCentre) {
+        m_ui.information(
+            QStringLiteral("Export nebyl proveden - středisko (OS) %1 neexistuje !").arg(centre));
+        return false;
     }
     m_ui.beep();
     m_ui.information(
         QStringLiteral("Export dat do nadřízené úlohy byl proveden ! \n\nOS - %1\n%2").arg(centre, counts()));
     setGauge(gauge, 1);
     return true;
+}
+
+QString ExchangeOps::centreOfTransfer(const QString &protocolFile, QString &centre) const
+{
+    const QList<ProtocolKey> first = protocolKeys(m_session, protocolFile, true);
+    if (first.isEmpty())
+        return QStringLiteral("Import nebyl proveden - soubor %1 neobsahuje žádný protokol !")
+            .arg(protocolFile);
+    if (first.first().os.trimmed().isEmpty())
+        return QStringLiteral(
+                   "Import nebyl proveden - první protokol souboru %1 nemá vyplněné středisko (OS) !")
+            .arg(protocolFile);
+    centre = first.first().os;
+    return {};
 }
 
 bool ExchangeOps::importCentre(QString &dir, const Gauge &gauge)
@@ -299,17 +331,16 @@ bool ExchangeOps::importCentre(QString &dir, const Gauge &gauge)
     {
         BusyScope busy(m_ui);
         const QString protocolFile = fileInDirectory(dir, ProtocolFileName);
-        const QList<ProtocolKey> first = protocolKeys(m_session, protocolFile, true);
+        const QString defectFile = fileInDirectory(dir, DefectFileName);
+        const TransferCheck check(m_session, m_session.database(DataAlias));
+        refusal = check.structureRefusal(protocolFile, defectFile);
         setGauge(gauge, 1);
-        if (first.isEmpty())
-            refusal = QStringLiteral("Import nebyl proveden - soubor %1 neobsahuje žádný protokol !")
-                          .arg(protocolFile);
-        else if (first.first().os.trimmed().isEmpty())
-            refusal = QStringLiteral(
-                          "Import nebyl proveden - první protokol souboru %1 nemá vyplněné středisko (OS) !")
-                          .arg(protocolFile);
-        else
-            centre = first.first().os;
+        if (refusal.isEmpty())
+            refusal = centreOfTransfer(protocolFile, centre);
+        // Rows of another centre, or defects without their protocol, would land beside rows that this
+        // import does not replace: another centre's protocol would gain defects, or a defect its orphan.
+        if (refusal.isEmpty())
+            refusal = check.rowRefusal(protocolFile, defectFile, centre);
     }
     if (!refusal.isEmpty()) {
         m_ui.information(refusal);
@@ -371,11 +402,17 @@ bool ExchangeOps::importProtocol(QString &dir, const Gauge &gauge)
     {
         BusyScope busy(m_ui);
         const QString protocolFile = fileInDirectory(dir, ProtocolFileName);
-        keys = protocolKeys(m_session, protocolFile, false);
+        const QString defectFile = fileInDirectory(dir, DefectFileName);
+        const TransferCheck check(m_session, m_session.database(DataAlias));
+        refusal = check.structureRefusal(protocolFile, defectFile);
+        if (refusal.isEmpty())
+            keys = protocolKeys(m_session, protocolFile, false);
         setGauge(gauge, 1);
-        if (keys.isEmpty())
+        if (refusal.isEmpty() && keys.isEmpty())
             refusal = QStringLiteral("Import nebyl proveden - soubor %1 neobsahuje žádný protokol !")
                           .arg(protocolFile);
+        if (refusal.isEmpty())
+            refusal = check.rowRefusal(protocolFile, defectFile, std::nullopt);
     }
     if (!refusal.isEmpty()) {
         m_ui.information(refusal);

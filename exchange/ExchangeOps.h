@@ -86,6 +86,10 @@ private:
     static Condition keyCondition(const ProtocolKey &key);
     QString dateText(const QDate &date) const;
     QString counts() const;
+    bool centreExists(const QString &centre) const;
+    // The centre of an import by centre: the OS of the transfer file's first protocol. Returns the
+    // refusal when there is none.
+    QString centreOfTransfer(const QString &protocolFile, QString &centre) const;
     void setGauge(const Gauge &gauge, int step) const;
     // Both exports: empties the exchange tables and copies the protocols under where into ProtokolE;
     // returns how many were copied.

@@ -7,7 +7,7 @@ KIND     db3 (dBase III), db4 (dBase III written, then marked dBase IV), vfp (Vi
 LAYOUT   fields as python3-dbf takes them, e.g. "OS C(2); STREDISKO C(20)"
 ROWS     JSON list of rows; a row is a list of values: text, number, true/false, null,
          or a date as {"date": "YYYY-MM-DD"}
---codepage  cp852, cp437, cp1250 or kamenicky (default cp852)
+--codepage  cp852, cp437, cp1250, kamenicky or utf8 (default cp852)
 --driver    language-driver byte written into the header afterwards (0: says nothing)
 --deleted   0-based rows marked deleted
 """
@@ -44,8 +44,10 @@ def search(name):
 
 codecs.register(search)
 dbf.code_pages[0x68] = ("kamenicky", "Kamenicky (Czech) MS-DOS")
+# UTF-8 has no language-driver byte of dBase; GDAL names it in a .cpg file and writes 0 in the header.
+dbf.code_pages[0xF0] = ("utf8", "UTF-8")
 
-DRIVERS = {"cp852": 0x64, "cp437": 0x01, "cp1250": 0xC8, "kamenicky": 0x68}
+DRIVERS = {"cp852": 0x64, "cp437": 0x01, "cp1250": 0xC8, "kamenicky": 0x68, "utf8": 0x00}
 
 
 def main():

@@ -200,6 +200,35 @@ private slots:
         QCOMPARE(codepage::fromLanguageDriver(0), std::nullopt);
         QCOMPARE(codepage::fromLanguageDriver(0x64), std::optional<CodePage>(CodePage::Cp852));
     }
+
+    // Names of a .cpg file as GDAL and other tools write them.
+    void codePageFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("page"); // -1: not known
+        QTest::newRow("CP852") << "CP852" << int(CodePage::Cp852);
+        QTest::newRow("852") << "852" << int(CodePage::Cp852);
+        QTest::newRow("IBM852 with a line end") << "IBM852\r\n" << int(CodePage::Cp852);
+        QTest::newRow("1250") << "1250" << int(CodePage::Cp1250);
+        QTest::newRow("windows-1250") << "windows-1250" << int(CodePage::Cp1250);
+        QTest::newRow("ANSI 1250") << "ANSI 1250" << int(CodePage::Cp1250);
+        QTest::newRow("UTF-8") << "UTF-8" << int(CodePage::Utf8);
+        QTest::newRow("utf8") << "utf8" << int(CodePage::Utf8);
+        QTest::newRow("OEM 437") << "OEM 437" << int(CodePage::Cp437);
+        QTest::newRow("KEYBCS2") << "KEYBCS2" << int(CodePage::Kamenicky);
+        QTest::newRow("895") << "895" << int(CodePage::Kamenicky);
+        QTest::newRow("ISO-8859-2") << "ISO-8859-2" << -1;
+        QTest::newRow("8520") << "8520" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+
+    void codePageFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, page);
+        const std::optional<CodePage> got = codepage::fromName(name);
+        QCOMPARE(got ? int(*got) : -1, page);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Dbase)

@@ -1,6 +1,7 @@
 // The takeover of the DOS version's data from dBase files written by python3-dbf: the full import and
 // the four groups, Czech letters in each code page, the road designations recomputed, a missing file
-// or a damaged one changing nothing, and the data-module tables open again in every outcome.
+// or a damaged one changing nothing, every whole record read, a .cpg file naming the code page, and the
+// data-module tables open again in every outcome.
 
 #include "DbfWriter.h"
 #include "DosImport.h"
@@ -63,6 +64,68 @@ class tst_DosImport : public QObject
                         dateValue("1998-05-01")},
              QJsonArray{"01", "1", "Z1", dateValue("1998-04-02"), "II/353", 2, "obec", "200", "B", false,
                         QJsonValue(), "Ohnuté svodidlo", QJsonValue(), QJsonValue()}});
+    }
+
+    // A .cpg file beside each of the six files, naming their code page as GDAL writes it.
+    void writeCodePageFiles(const QString &name)
+    {
+        for (const QString &file : QDir(dos->path()).entryList({QStringLiteral("*.DBF")}, QDir::Files)) {
+            QFile cpg(dosPath(QFileInfo(file).completeBaseName() + QStringLiteral(".cpg")));
+            QVERIFY(cpg.open(QIODevice::WriteOnly));
+            QVERIFY(cpg.write(name.toLatin1()) == name.size());
+        }
+    }
+
+    // Changes the bytes of a dBase file as writers and disks have left such files.
+    static void damage(const QString &path, const QString &how)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        auto le = [&bytes](int at, int size) {
+            qint64 v = 0;
+            for (int i = size - 1; i >= 0; --i)
+                v = (v << 8) | quint8(bytes.at(at + i));
+            return v;
+        };
+        auto setCount = [&bytes](quint32 count) {
+            for (int i = 0; i < 4; ++i)
+                bytes[4 + i] = char((count >> (8 * i)) & 0xFF);
+        };
+        const int header = int(le(8, 2));
+        const int record = int(le(10, 2));
+        const quint32 count = quint32(le(4, 4));
+        QCOMPARE(bytes.at(bytes.size() - 1), '\x1a');
+        if (how == "count one less") {
+            setCount(count - 1);
+        } else if (how == "count zero") {
+            setCount(0);
+        } else if (how == "mark between records") {
+            bytes.insert(header + record, '\x1a');
+        } else if (how == "last record deleted, after the count") {
+            bytes[header + (count - 1) * record] = '*';
+            setCount(count - 1);
+        } else if (how == "marks and padding after the last") {
+            bytes.append(QByteArray("\x1a\x00\x00", 3));
+        } else if (how == "part of a record at the end") {
+            bytes.chop(1);
+            bytes.append(" 04");
+        } else if (how == "no records after a mark") {
+            bytes.insert(header + record, QByteArray("\x1axx"));
+        } else if (how == "record without its flag") {
+            bytes[header] = 'X';
+        } else if (how == "record cut short") {
+            bytes.chop(4);
+        } else if (how == "bad date") {
+            const qsizetype at = bytes.lastIndexOf("19980402");
+            QVERIFY(at > 0);
+            bytes[at + 5] = '?';
+        } else {
+            QFAIL(qPrintable(how));
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
     }
 
     QList<QByteArray> digests()
@@ -139,10 +202,18 @@ private slots:
         QTest::addColumn<QString>("codePage");
         QTest::addColumn<int>("driver");
         QTest::addColumn<int>("fallback");
-        QTest::newRow("CP852") << "cp852" << -1 << int(CodePage::Kamenicky);
-        QTest::newRow("Kamenický") << "kamenicky" << -1 << int(CodePage::Cp852);
-        QTest::newRow("CP1250") << "cp1250" << -1 << int(CodePage::Cp852);
-        QTest::newRow("Kamenický, not named") << "kamenicky" << 0 << int(CodePage::Kamenicky);
+        QTest::addColumn<QString>("cpg"); // the .cpg files' text; none when empty
+        const int kamenicky = 0x68;
+        QTest::newRow("CP852") << "cp852" << -1 << int(CodePage::Kamenicky) << "";
+        QTest::newRow("Kamenický") << "kamenicky" << -1 << int(CodePage::Cp852) << "";
+        QTest::newRow("CP1250") << "cp1250" << -1 << int(CodePage::Cp852) << "";
+        QTest::newRow("Kamenický, not named") << "kamenicky" << 0 << int(CodePage::Kamenicky) << "";
+        QTest::newRow(".cpg UTF-8") << "utf8" << 0 << int(CodePage::Cp852) << "UTF-8";
+        QTest::newRow(".cpg 1250") << "cp1250" << 0 << int(CodePage::Cp852) << "1250";
+        QTest::newRow(".cpg 852") << "cp852" << 0 << int(CodePage::Cp1250) << "852\r\n";
+        QTest::newRow(".cpg CP852 over the header")
+            << "cp852" << kamenicky << int(CodePage::Cp1250) << "CP852";
+        QTest::newRow(".cpg KEYBCS2") << "kamenicky" << 0 << int(CodePage::Cp852) << "KEYBCS2";
     }
 
     void codePagesOfTheFiles()
@@ -150,10 +221,13 @@ private slots:
         QFETCH(QString, codePage);
         QFETCH(int, driver);
         QFETCH(int, fallback);
+        QFETCH(QString, cpg);
         writeDosFiles(codePage, driver);
+        if (!cpg.isEmpty())
+            writeCodePageFiles(cpg);
         DosImport run(*f.dm);
         run.setFallbackCodePage(CodePage(fallback));
-        QCOMPARE(DosImport::filesWithoutCodePage(dos->path()).size(), driver == 0 ? 6 : 0);
+        QCOMPARE(DosImport::filesWithoutCodePage(dos->path()).size(), driver == 0 && cpg.isEmpty() ? 6 : 0);
         QVERIFY(run.importGroup(dos->path(), DosImport::Group::Centres));
         QCOMPARE(f.ui.texts(), QStringList{QStringLiteral("OS - převeden ! ")});
         QCOMPARE(text("SELECT STREDISKO FROM Os WHERE OS = '01'"), QStringLiteral("Žďár nad Sázavou"));
@@ -198,40 +272,123 @@ private slots:
         QCOMPARE(text("SELECT STREDISKO FROM Os WHERE OS = '02'"), QStringLiteral("Třebíč"));
     }
 
-    // A value the reader refuses half way through the defects: the group's deletions are undone, the
-    // groups before it stay done, the error names the file, and the closed tables are open again.
-    void damagedFileChangesNothingOfItsGroup()
+    // Whole records are all read, wherever the header's count or a stray end-of-file mark puts them;
+    // bytes that are no whole records refuse the file, named, and change nothing.
+    void wholeRecordsAreRead_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("centres"); // empty: the file is refused
+        const QStringList all{"01", "02", "03"};
+        QTest::newRow("count one less") << "count one less" << all;
+        QTest::newRow("count zero") << "count zero" << all;
+        QTest::newRow("mark between records") << "mark between records" << all;
+        QTest::newRow("deleted record after the count")
+            << "last record deleted, after the count" << QStringList{"01", "02"};
+        QTest::newRow("marks and padding after the last") << "marks and padding after the last" << all;
+        QTest::newRow("part of a record at the end") << "part of a record at the end" << QStringList();
+        QTest::newRow("no records after a mark") << "no records after a mark" << QStringList();
+        QTest::newRow("record without its flag") << "record without its flag" << QStringList();
+        QTest::newRow("record cut short") << "record cut short" << QStringList();
+    }
+
+    void wholeRecordsAreRead()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, centres);
+        dos = std::make_unique<QTemporaryDir>();
+        DbfFile file;
+        file.path = dosPath("OS.DBF");
+        file.layout = "OS C(2); STREDISKO C(20)";
+        file.rows = {QJsonArray{"01", "Jihlava"}, QJsonArray{"02", "Třebíč"}, QJsonArray{"03", "Pelhřimov"}};
+        QVERIFY(writeDbf(file));
+        damage(file.path, how);
+        fillRegister();
+        const QByteArray before = digestOf(f.db(), "Os");
+        DosImport run(*f.dm);
+        if (!centres.isEmpty()) {
+            QVERIFY(run.importGroup(dos->path(), DosImport::Group::Centres));
+            QCOMPARE(rowsOf(f.db(), "Os", {}, {}, {"STREDISKO"}), centres);
+            return;
+        }
+        try {
+            run.importGroup(dos->path(), DosImport::Group::Centres);
+            QFAIL("the file was read");
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), ErrorCode::Damaged);
+            QVERIFY2(e.message().contains(file.path), qPrintable(e.message()));
+        }
+        QCOMPARE(digestOf(f.db(), "Os"), before);
+        QVERIFY(f.dm->OSTable.isActive());
+    }
+
+    // A damaged or refused file, last of the six, changes nothing at all: every file is read before the
+    // first group replaces anything, and the groups are one unit of work. The error names the file.
+    void damagedFileChangesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::newRow("bad date") << "bad date" << int(ErrorCode::InvalidValue);
+        QTest::newRow("record cut short") << "record cut short" << int(ErrorCode::Damaged);
+        QTest::newRow("part of a record at the end")
+            << "part of a record at the end" << int(ErrorCode::Damaged);
+        QTest::newRow("column missing") << "column missing" << int(ErrorCode::UnknownField);
+        QTest::newRow("unknown code page") << "unknown code page" << int(ErrorCode::Damaged);
+        QTest::newRow("protocol twice") << "protocol twice" << int(ErrorCode::KeyViolation);
+    }
+
+    void damagedFileChangesNothing()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, code);
         writeDosFiles();
         fillRegister();
-        QFile zavady(dosPath("ZAVADY.DBF"));
-        QVERIFY(zavady.open(QIODevice::ReadWrite));
-        QByteArray bytes = zavady.readAll();
-        const qsizetype at = bytes.lastIndexOf("19980402");
-        QVERIFY(at > 0);
-        bytes[at + 5] = '?';
-        zavady.seek(0);
-        zavady.write(bytes);
-        zavady.close();
-        const QByteArray protokol = digestOf(f.db(), "Protokol");
-        const QByteArray defects = digestOf(f.db(), "Zavady");
+        QString named = dosPath("ZAVADY.DBF");
+        if (how == "column missing") {
+            DbfFile file;
+            file.path = named;
+            file.layout = "OS C(2); CISLO C(5)";
+            file.rows = oneRow(QJsonArray{"01", "1"});
+            QVERIFY(QFile::remove(named));
+            QVERIFY(writeDbf(file));
+        } else if (how == "unknown code page") {
+            QFile cpg(dosPath("ZAVADY.cpg"));
+            QVERIFY(cpg.open(QIODevice::WriteOnly));
+            QVERIFY(cpg.write("ISO-8859-2") > 0);
+            named = cpg.fileName();
+        } else if (how == "protocol twice") {
+            DbfFile file;
+            file.path = dosPath("PROTOKOL.DBF");
+            file.layout =
+                "CISLO C(5); OSP C(2); OKRUH C(4); DATUM D; JMENO C(20); PZ N(3,0); PN N(3,0); OS C(2)";
+            const QJsonArray row{"1", "01", "Z1", dateValue("1998-04-02"), "Dvořák", 2, 1, "01"};
+            file.rows = {row, row};
+            QVERIFY(QFile::remove(file.path));
+            QVERIFY(writeDbf(file));
+            named.clear(); // the engine's key violation
+        } else {
+            damage(named, how);
+        }
+        f.dm->OSTable.refresh();
+        f.dm->ZavadyTable.refresh();
+        const QList<QByteArray> before = digests();
         QList<int> gauge;
         DosImport run(*f.dm);
         try {
             run.importAll(dos->path(), [&gauge](int step) { gauge << step; });
             QFAIL("no error");
         } catch (const EngineError &e) {
-            QCOMPARE(e.code(), ErrorCode::InvalidValue);
-            QVERIFY2(e.message().contains(dosPath("ZAVADY.DBF")), qPrintable(e.message()));
+            QCOMPARE(int(e.code()), code);
+            QVERIFY2(e.message().contains(named), qPrintable(e.message()));
         }
-        QCOMPARE(gauge, (QList<int>{1, 2, 3, 4, 5}));
-        QCOMPARE(digestOf(f.db(), "Protokol"), protokol);
-        QCOMPARE(digestOf(f.db(), "Zavady"), defects);
-        QCOMPARE(f.count("Os"), 2); // the centres were done before
+        QCOMPARE(f.ui.texts(), QStringList());
+        QCOMPARE(digests(), before);
         QCOMPARE(f.db().transactionDepth(), 0);
-        QVERIFY(f.dm->ProtokolTable.isActive());
-        QVERIFY(f.dm->ZavadyTable.isActive());
+        for (Table *t : {&f.dm->OSTable, &f.dm->CDruhTable, &f.dm->OkruhTable, &f.dm->SilniceTable,
+                         &f.dm->ProtokolTable, &f.dm->ZavadyTable})
+            QVERIFY2(t->isActive(), qPrintable(t->tableName()));
+        // The tables the windows read show the old rows again.
         QCOMPARE(f.dm->ZavadyTable.recordCount(), 1);
+        QCOMPARE(f.dm->OSTable.recordCount(), 1);
     }
 
     void rememberedCodePage()

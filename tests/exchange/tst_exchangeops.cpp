@@ -3,8 +3,10 @@
 // that fails half way leaves the receiving tables as they were.
 
 #include "ExchangeFixture.h"
+#include "SqliteBackend.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +20,61 @@ const QString Centre = QStringLiteral("02");
 QString protocolKeyWhere()
 {
     return QStringLiteral("CISLO = ? AND OS = ? AND DATUM = ? AND OKRUH = ?");
+}
+
+// Everything a directory holds, hidden files included, name by name with the bytes.
+QMap<QString, QByteArray> filesOf(const QString &dir)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString &name : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(QDir(dir).filePath(name));
+        out.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not a file>"));
+    }
+    return out;
+}
+
+// Runs statements on a standalone SQLite file of the tests' own; false after a failure, with a warning.
+bool runOnFile(const QString &path, const QStringList &statements)
+{
+    const QString name = QStringLiteral("tst-transfer-edit");
+    bool ok = true;
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        file.setDatabaseName(path);
+        ok = file.open();
+        for (const QString &sql : statements) {
+            QSqlQuery q(file);
+            if (ok && !q.exec(sql)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+                ok = false;
+            }
+        }
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// Rewrites a transfer file as a table of the fields given, the rows copied from the columns of the
+// same names; the table in the file named tableName.
+bool rewriteWithFields(const QString &path, const QString &tableName, const QList<FieldDef> &fields)
+{
+    TableDef def;
+    def.name = tableName;
+    def.fields = fields;
+    const QString old = path + QStringLiteral(".old");
+    if (!QFile::rename(path, old))
+        return false;
+    QStringList columns;
+    for (const FieldDef &f : fields)
+        columns << quoteIdentifier(f.name);
+    QStringList statements = SqliteBackend().createTableStatements(def);
+    statements << QStringLiteral("ATTACH DATABASE '%1' AS old").arg(old)
+               << QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM old.%3")
+                      .arg(quoteIdentifier(tableName), columns.join(QStringLiteral(", ")),
+                           QFileInfo(path).completeBaseName())
+               << QStringLiteral("DETACH DATABASE old");
+    return runOnFile(path, statements) && QFile::remove(old);
 }
 
 } // namespace
@@ -43,6 +100,16 @@ class tst_ExchangeOps : public QObject
         receiver.generate(60, 2);
         transfer = std::make_unique<QTemporaryDir>();
         QVERIFY(transfer->isValid());
+        // A centre of the list without any protocol.
+        sender.insert(QStringLiteral("Os"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")},
+                      {{QStringLiteral("77"), QStringLiteral("Nové")}});
+    }
+
+    // A centre of the receiver other than the one that travels.
+    QString otherCentre()
+    {
+        const QStringList theirs = receiver.centres();
+        return theirs.at(theirs.indexOf(Centre) == 0 ? 1 : 0);
     }
 
     // A protocol of the centre that only the receiving side has, with two defects.
@@ -166,6 +233,9 @@ private slots:
         QTest::newRow("export centre, no centre")
             << "exportCentreNoOs"
             << "." << QStringList() << "Export nebyl proveden - není vybráno středisko (OS) !";
+        QTest::newRow("export centre, no such centre")
+            << "exportCentreUnknown"
+            << "." << both << "Export nebyl proveden - středisko (OS) 99 neexistuje !";
         QTest::newRow("export protocol, no directory")
             << "exportProtocol"
             << "nic" << QStringList() << "Export nebyl proveden -  adresář%1/nic neexistuje !";
@@ -212,7 +282,7 @@ private slots:
         QList<QByteArray> before;
         for (const QString &t : tables)
             before << sender.digest(t) << receiver.digest(t);
-        const QStringList filesBefore = QDir(transfer->path()).entryList(QDir::Files);
+        const QMap<QString, QByteArray> filesBefore = filesOf(transfer->path());
 
         QString dir =
             subdir.isEmpty() ? QString() : transfer->path() + (subdir == "." ? QString() : "/" + subdir);
@@ -221,6 +291,8 @@ private slots:
         ExchangeOps in(*receiver.dm);
         if (run == "exportCentre")
             done = out.exportCentre(dir, Centre);
+        else if (run == "exportCentreUnknown")
+            done = out.exportCentre(dir, QStringLiteral("99"));
         else if (run == "exportCentreNoOs")
             done = out.exportCentre(dir, QStringLiteral("  "));
         else if (run == "exportProtocol")
@@ -241,7 +313,179 @@ private slots:
         for (const QString &t : tables)
             after << sender.digest(t) << receiver.digest(t);
         QCOMPARE(after, before);
-        QCOMPARE(QDir(transfer->path()).entryList(QDir::Files), filesBefore);
+        QCOMPARE(filesOf(transfer->path()), filesBefore);
+    }
+
+    void hostileTransferFiles_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<QString>("file"); // the file the refusal names
+        QTest::addColumn<QString>("says");
+        const QString p = QStringLiteral("ProtokolE.DB");
+        const QString z = QStringLiteral("ZavadyE.DB");
+        QTest::newRow("defect of another centre")
+            << "importCentre"
+            << "defect of another centre" << z << "není středisko importu \"02\"";
+        QTest::newRow("protocol of another centre")
+            << "importCentre"
+            << "protocol of another centre" << p << "není středisko importu \"02\"";
+        QTest::newRow("defect without its protocol")
+            << "importCentre"
+            << "orphan defect" << z << "který soubor ProtokolE.DB neobsahuje";
+        QTest::newRow("one protocol: defect without its protocol")
+            << "importProtocol"
+            << "orphan defect" << z << "který soubor ProtokolE.DB neobsahuje";
+        QTest::newRow("NUL in a key") << "importCentre"
+                                      << "NUL in a key" << p << "pole CISLO obsahuje znak NUL";
+        QTest::newRow("one protocol: NUL in a key") << "importProtocol"
+                                                    << "NUL in a key" << p << "pole CISLO obsahuje znak NUL";
+        QTest::newRow("defects without OS") << "importCentre"
+                                            << "defects without OS" << z << "chybí pole OS";
+        QTest::newRow("defects without ZAVADA") << "importCentre"
+                                                << "defects without ZAVADA" << z << "chybí pole ZAVADA";
+        QTest::newRow("defect field of another type")
+            << "importCentre"
+            << "defect field of another type" << z << "pole PORADI je typu";
+        QTest::newRow("table named otherwise")
+            << "importCentre"
+            << "table named otherwise" << z << "obsahuje tabulku Zavady místo tabulky ZavadyE";
+        QTest::newRow("defects a copy of protocols")
+            << "importCentre"
+            << "defects a copy of protocols" << z << "obsahuje tabulku ProtokolE místo tabulky ZavadyE";
+        QTest::newRow("files swapped")
+            << "importCentre"
+            << "files swapped" << p << "obsahuje tabulku ZavadyE místo tabulky ProtokolE";
+        QTest::newRow("one protocol: files swapped")
+            << "importProtocol"
+            << "files swapped" << p << "obsahuje tabulku ZavadyE místo tabulky ProtokolE";
+    }
+
+    // Transfer files that would put rows where this import does not replace any, or that are not the
+    // exchange tables at all: refused before anything is deleted, the rows named; the register and the
+    // transfer directory stay as they were.
+    void hostileTransferFiles()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, make);
+        QFETCH(QString, file);
+        QFETCH(QString, says);
+        setUpBoth();
+        QString dir = transfer->path();
+        QVERIFY(ExchangeOps(*sender.dm).exportCentre(dir, Centre));
+        const QString protocols = transferPath(QStringLiteral("ProtokolE.DB"));
+        const QString defects = transferPath(QStringLiteral("ZavadyE.DB"));
+        const QStringList key{QStringLiteral("CISLO"), QStringLiteral("OS"), QStringLiteral("DATUM"),
+                              QStringLiteral("OKRUH")};
+        const QDate day(2024, 2, 1);
+        auto defectFields = [&](const QStringList &without) {
+            QList<FieldDef> fields;
+            for (const FieldDef &f : sender.db().tableDef(QStringLiteral("ZavadyE")).fields)
+                if (!without.contains(f.name, Qt::CaseInsensitive))
+                    fields << f;
+            return fields;
+        };
+        if (make == "defect of another centre") {
+            sender.insert("ZavadyE", key, {{"1", otherCentre(), day, "X1"}});
+        } else if (make == "protocol of another centre") {
+            sender.insert("ProtokolE", key, {{"1", otherCentre(), day, "X1"}});
+            sender.insert("ZavadyE", key, {{"1", otherCentre(), day, "X1"}});
+        } else if (make == "orphan defect") {
+            sender.insert("ZavadyE", key, {{"ZZZZZ", Centre, day, "X1"}});
+        } else if (make == "NUL in a key") {
+            const QString cislo = QStringLiteral("A") + QChar(u'\0') + QStringLiteral("B");
+            sender.insert("ProtokolE", key, {{cislo, Centre, day, "X1"}});
+            sender.insert("ZavadyE", key, {{cislo, Centre, day, "X1"}});
+        } else if (make == "defects without OS") {
+            QVERIFY(rewriteWithFields(defects, "ZavadyE", defectFields({"OS"})));
+        } else if (make == "defects without ZAVADA") {
+            QVERIFY(rewriteWithFields(defects, "ZavadyE", defectFields({"ZAVADA"})));
+        } else if (make == "defect field of another type") {
+            QList<FieldDef> fields = defectFields({});
+            for (FieldDef &f : fields)
+                if (f.name.compare(QLatin1String("PORADI"), Qt::CaseInsensitive) == 0) {
+                    f.type = FieldType::Text;
+                    f.size = 10;
+                }
+            QVERIFY(rewriteWithFields(defects, "ZavadyE", fields));
+        } else if (make == "table named otherwise") {
+            QVERIFY(runOnFile(defects, {QStringLiteral("ALTER TABLE ZavadyE RENAME TO Zavady")}));
+        } else if (make == "defects a copy of protocols") {
+            QVERIFY(QFile::remove(defects));
+            QVERIFY(QFile::copy(protocols, defects));
+        } else if (make == "files swapped") {
+            QVERIFY(QFile::rename(protocols, protocols + ".x"));
+            QVERIFY(QFile::rename(defects, protocols));
+            QVERIFY(QFile::rename(protocols + ".x", defects));
+        }
+        if (make.contains(QLatin1String("centre")) || make.contains(QLatin1String("orphan")) ||
+            make.contains(QLatin1String("NUL"))) {
+            QVERIFY(copyTableToFile(sender.db(), QStringLiteral("ProtokolE"), protocols) > 0);
+            QVERIFY(copyTableToFile(sender.db(), QStringLiteral("ZavadyE"), defects) > 0);
+        }
+
+        const QByteArray protokol = receiver.digest(QStringLiteral("Protokol"));
+        const QByteArray zavady = receiver.digest(QStringLiteral("Zavady"));
+        const QMap<QString, QByteArray> filesBefore = filesOf(transfer->path());
+        ExchangeOps in(*receiver.dm);
+        QVERIFY(!(run == "importCentre" ? in.importCentre(dir) : in.importProtocol(dir)));
+        const QStringList texts = receiver.ui.texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith(
+                     QStringLiteral("Import nebyl proveden - soubor %1 ").arg(transferPath(file))),
+                 qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains(says), qPrintable(texts.first()));
+        QCOMPARE(receiver.ui.busyDepth, 0);
+        QCOMPARE(receiver.digest(QStringLiteral("Protokol")), protokol);
+        QCOMPARE(receiver.digest(QStringLiteral("Zavady")), zavady);
+        QCOMPARE(filesOf(transfer->path()), filesBefore);
+    }
+
+    // The transfer files are opened by a URI: characters that mean something there stay part of the path.
+    void directoryNameWithUriCharacters()
+    {
+        setUpBoth();
+        QString dir = transferPath(QStringLiteral("přenos #1 ?a=b&c %20"));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(ExchangeOps(*sender.dm).exportCentre(dir, Centre));
+        QVERIFY(ExchangeOps(*receiver.dm).importCentre(dir));
+        QCOMPARE(receiver.defects(Centre), sender.defects(Centre));
+    }
+
+    // A transfer file another program left in write-ahead-log mode is read without a trace: no -wal or
+    // -shm file appears beside it. One whose log still holds rows is refused, as its rows are not in
+    // the file itself.
+    void transferFilesInWalModeStayAsTheyAre()
+    {
+        setUpBoth();
+        QString dir = transfer->path();
+        QVERIFY(ExchangeOps(*sender.dm).exportCentre(dir, Centre));
+        for (const QString &name : {QStringLiteral("ProtokolE.DB"), QStringLiteral("ZavadyE.DB")})
+            QVERIFY(runOnFile(transferPath(name), {QStringLiteral("PRAGMA journal_mode = WAL")}));
+        const QMap<QString, QByteArray> filesBefore = filesOf(transfer->path());
+        QCOMPARE(filesBefore.size(), 2);
+        ExchangeOps in(*receiver.dm);
+        QVERIFY(in.importCentre(dir));
+        QCOMPARE(receiver.defects(Centre), sender.defects(Centre));
+        QVERIFY(in.importProtocol(dir));
+        QCOMPARE(filesOf(transfer->path()), filesBefore);
+
+        // A log with rows beside the defects: refused, named, nothing changed.
+        QFile wal(transferPath(QStringLiteral("ZavadyE.DB-wal")));
+        QVERIFY(wal.open(QIODevice::WriteOnly));
+        QVERIFY(wal.write(QByteArray(64, 'w')) == 64);
+        wal.close();
+        const QMap<QString, QByteArray> withLog = filesOf(transfer->path());
+        const QByteArray zavady = receiver.digest(QStringLiteral("Zavady"));
+        QString message;
+        try {
+            in.importCentre(dir);
+        } catch (const EngineError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral("ZavadyE.DB-wal")), qPrintable(message));
+        QCOMPARE(receiver.digest(QStringLiteral("Zavady")), zavady);
+        QCOMPARE(filesOf(transfer->path()), withLog);
     }
 
     // A trailing separator is dropped and reported, and the files land in the directory itself; file
@@ -305,18 +549,15 @@ private slots:
         QCOMPARE(sender.count(QStringLiteral("ProtokolE")), 0);
     }
 
-    // The second centre in the transfer files collides with rows the receiver has: the import stops with
-    // the key violation, and the deletions made before are undone with everything else.
+    // A protocol twice in the transfer file: the import stops with the key violation after the deletions,
+    // and they are undone with everything else.
     void failureHalfWayChangesNothing()
     {
         setUpBoth();
-        const QStringList theirs = receiver.centres();
-        const QString other = theirs.at(theirs.indexOf(Centre) == 0 ? 1 : 0);
         QString dir = transfer->path();
         QVERIFY(ExchangeOps(*sender.dm).exportCentre(dir, Centre));
-        // One more protocol in the file: a copy of one the receiver holds for another centre.
-        QSqlQuery q = receiver.db().exec(
-            QStringLiteral("SELECT CISLO, OS, DATUM, OKRUH FROM Protokol WHERE OS = ? LIMIT 1"), {other});
+        QSqlQuery q =
+            sender.db().exec(QStringLiteral("SELECT CISLO, OS, DATUM, OKRUH FROM ProtokolE LIMIT 1"));
         QVERIFY(q.next());
         sender.insert(
             QStringLiteral("ProtokolE"),

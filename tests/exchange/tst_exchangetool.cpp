@@ -6,6 +6,7 @@
 #include "ToolRun.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -130,8 +131,10 @@ private slots:
                                   << "není platné datum";
         QTest::newRow("DOS, no files")
             << QStringList{"import-dos", "%1"} << "Import nebyl proveden -  %1/Protokol.DBF neexistuje !";
-        QTest::newRow("DOS, bad code page") << QStringList{"import-dos", "%1", "--codepage", "utf8"}
-                                            << "není cp852, kamenicky, cp437 ani cp1250";
+        QTest::newRow("DOS, bad code page") << QStringList{"import-dos", "%1", "--codepage", "latin9"}
+                                            << "není cp852, kamenicky, cp437, cp1250 ani utf8";
+        QTest::newRow("no such centre") << QStringList{"export-centre", "99", "%1"}
+                                        << "Export nebyl proveden - středisko (OS) 99 neexistuje !";
         QTest::newRow("missing argument") << QStringList{"import-centre"} << "očekává";
     }
 
@@ -150,13 +153,45 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QString(message).replace(QStringLiteral("%1"), empty)), qPrintable(r.err));
         QCOMPARE(r.out, QString());
+        QCOMPARE(QDir(empty).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // The tool reads files that name no code page in the one its option names, else in CP852, and says
+    // which files and which code page; a code page chosen once in the window does not carry over.
+    void dosImport_data()
+    {
+        QTest::addColumn<QString>("written");    // the files' code page
+        QTest::addColumn<QString>("cpg");        // the .cpg files' text; none when empty
+        QTest::addColumn<QStringList>("option"); // --codepage and its value, or nothing
+        QTest::addColumn<QString>("note");       // the first line of the output; empty: none
+        const QString files = QStringLiteral("Kódovou stránku neuvádějí: PROTOKOL.DBF, ZAVADY.DBF, "
+                                             "OKRUH.DBF, SILNICE.DBF, CISZAV.DBF, OS.DBF; ");
+        QTest::newRow("option") << "kamenicky"
+                                << "" << QStringList{"--codepage", "kamenicky"}
+                                << files + "použita Kamenický (KEYBCS2) (volba --codepage).";
+        QTest::newRow("no option, the window chose another")
+            << "cp852"
+            << "" << QStringList()
+            << files + "použita CP852 (Latin 2, DOS) (výchozí, jinou určí volba --codepage).";
+        QTest::newRow(".cpg files") << "cp1250"
+                                    << "CP1250" << QStringList() << "";
     }
 
     void dosImport()
     {
+        QFETCH(QString, written);
+        QFETCH(QString, cpg);
+        QFETCH(QStringList, option);
+        QFETCH(QString, note);
         QTemporaryDir root;
         Side a(root.path());
         QCOMPARE(a.run({"init"}).exitCode, 0);
+        // What the window remembers for its own next run.
+        QFile remembered(root.filePath(QStringLiteral("config/exchange.ini")));
+        QVERIFY(remembered.open(QIODevice::WriteOnly));
+        QVERIFY(remembered.write("[DOS]\nKodovaStranka=cp1250\n") > 0);
+        remembered.close();
         const QString dos = root.filePath(QStringLiteral("dos"));
         QVERIFY(QDir().mkpath(dos));
         auto write = [&](const char *name, const char *layout, const QJsonArray &rows) {
@@ -164,9 +199,15 @@ private slots:
             f.path = dos + QLatin1Char('/') + QString::fromLatin1(name);
             f.layout = QString::fromLatin1(layout);
             f.rows = rows;
-            f.codePage = QStringLiteral("kamenicky");
+            f.codePage = written;
             f.driver = 0;
             QVERIFY(lerk::test::writeDbf(f));
+            if (!cpg.isEmpty()) {
+                QFile c(dos + QLatin1Char('/') + QFileInfo(f.path).completeBaseName() +
+                        QStringLiteral(".cpg"));
+                QVERIFY(c.open(QIODevice::WriteOnly));
+                QVERIFY(c.write(cpg.toLatin1()) > 0);
+            }
         };
         write("OS.DBF", "OS C(2); STREDISKO C(20)", lerk::test::oneRow({"01", "Třebíč"}));
         write("CISZAV.DBF", "DRUH C(3); POPIS C(50); VYBER L", lerk::test::oneRow({"1", "Výtluk", false}));
@@ -182,11 +223,11 @@ private slots:
             "OS C(2); CISLO C(5); OKRUH C(4); DATUM D; SILNICE C(10); PORADI N(4,0); USEK C(40); DRUH C(3); "
             "CAS C(3); ODSTRANENO L; DATUMO D; ZAVADA C(70); POPIS C(45); TERMINO D",
             QJsonArray{});
-        const Run r = a.run({"import-dos", dos, "--codepage", "kamenicky"});
+        const Run r = a.run(QStringList{"import-dos", dos} + option);
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out.trimmed(),
-                 QStringLiteral(
-                     "--------------------  Import dat z DOS verze byl dokončen !!!  --------------------"));
+        const QString done = QStringLiteral(
+            "--------------------  Import dat z DOS verze byl dokončen !!!  --------------------");
+        QCOMPARE(r.out.trimmed(), note.isEmpty() ? done : note + QLatin1Char('\n') + done);
         QCOMPARE(a.rows(QStringLiteral("SELECT STREDISKO FROM Os")), QStringList{"Třebíč"});
         QCOMPARE(a.rows(QStringLiteral("SELECT JMENO FROM Protokol")), QStringList{"Říha"});
         QCOMPARE(a.rows(QStringLiteral("SELECT Silnice FROM Silnice")), QStringList{"II/360"});

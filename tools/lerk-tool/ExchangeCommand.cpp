@@ -73,9 +73,10 @@ QString exchangeUsage()
         "  export-protocol \"ČÍSLO;OS;DATUM;OKRUH\" ADRESÁŘ\n"
         "                                exportuje jeden protokol se závadami\n"
         "  import-protocol ADRESÁŘ        importuje protokol(y) z přenosového adresáře\n"
-        "  import-dos ADRESÁŘ [--codepage cp852|kamenicky|cp437|cp1250]\n"
+        "  import-dos ADRESÁŘ [--codepage cp852|kamenicky|cp437|cp1250|utf8]\n"
         "                                převezme všechna data DOS verze (soubory .DBF); kódová stránka\n"
-        "                                platí pro soubory, které ji v hlavičce neuvádějí\n");
+        "                                (výchozí cp852) platí pro soubory, které ji neuvádějí v hlavičce\n"
+        "                                ani v souboru .cpg\n");
 }
 
 int runExchangeCommand(Session &session, const QString &command, QStringList args, QTextStream &out,
@@ -84,23 +85,39 @@ int runExchangeCommand(Session &session, const QString &command, QStringList arg
     ConsoleUi ui;
     TDataModule1 dm(session, ui);
     bool done = false;
+    QStringList notes;
     if (command == QLatin1String("import-dos")) {
-        CodePage page = DosImport::rememberedCodePage(session);
+        // Only what the command line says: a code page once chosen in the window is that window's own.
+        CodePage page = CodePage::Cp852;
         const int at = args.indexOf(QStringLiteral("--codepage"));
-        if (at >= 0) {
-            const std::optional<CodePage> chosen = codepage::fromKey(args.value(at + 1));
-            if (!chosen)
+        const bool chosen = at >= 0;
+        if (chosen) {
+            const std::optional<CodePage> named = codepage::fromKey(args.value(at + 1));
+            if (!named)
                 throw EngineError(
                     ErrorCode::General,
-                    QStringLiteral("Volba --codepage: \"%1\" není cp852, kamenicky, cp437 ani cp1250.")
+                    QStringLiteral("Volba --codepage: \"%1\" není cp852, kamenicky, cp437, cp1250 ani utf8.")
                         .arg(args.value(at + 1)));
-            page = *chosen;
+            page = *named;
             args.remove(at, 2);
         }
-        expectArguments(command, args, 1, "ADRESÁŘ [--codepage cp852|kamenicky|cp437|cp1250]");
+        expectArguments(command, args, 1, "ADRESÁŘ [--codepage cp852|kamenicky|cp437|cp1250|utf8]");
+        const QStringList unnamed = DosImport::filesWithoutCodePage(args.at(0));
+        if (!unnamed.isEmpty())
+            notes << QStringLiteral("Kódovou stránku neuvádějí: %1; použita %2 (%3).")
+                         .arg(unnamed.join(QStringLiteral(", ")), codepage::displayName(page),
+                              chosen ? QStringLiteral("volba --codepage")
+                                     : QStringLiteral("výchozí, jinou určí volba --codepage"));
         DosImport dos(dm);
         dos.setFallbackCodePage(page);
-        done = dos.importAll(args.at(0));
+        try {
+            done = dos.importAll(args.at(0));
+        } catch (const EngineError &) {
+            // What was assumed belongs beside the failure too: a wrong code page may be its cause.
+            for (const QString &m : std::as_const(notes))
+                err << m << '\n';
+            throw;
+        }
     } else {
         ExchangeOps ops(dm);
         if (command == QLatin1String("export-centre")) {
@@ -123,6 +140,8 @@ int runExchangeCommand(Session &session, const QString &command, QStringList arg
         }
     }
     QTextStream &to = done ? out : err;
+    for (const QString &m : std::as_const(notes))
+        to << m << '\n';
     for (const QString &m : std::as_const(ui.messages))
         to << m << '\n';
     to.flush();
