@@ -8,6 +8,8 @@
 #include "LocalSqlParser.h"
 #include "LocalSqlValues.h"
 #include "Session.h"
+#include "SqlBackend.h"
+#include "Value.h"
 
 #include <QAtomicInt>
 #include <QCryptographicHash>
@@ -616,25 +618,34 @@ private:
         if (!groupFields.isEmpty())
             sql += QStringLiteral(" GROUP BY ") + quotedList(groupFields);
 
+        // Readable text is ordered the Czech way, as the grids order it; codes by their characters.
+        const SqlBackend &backend = m_session.database(m_defaultAlias).backend();
+        auto collated = [&](const QString &expression, FieldType type, Collation collation) {
+            return type == FieldType::Text ? expression + backend.collationClause(collation, false)
+                                           : expression;
+        };
         QStringList order;
         for (const OrderTerm &term : sel.orderBy) {
             QString expression;
             for (const ColumnInfo &c : std::as_const(out.columns))
                 if (c.name.compare(term.field, Qt::CaseInsensitive) == 0)
-                    expression = c.sqlName;
+                    expression = collated(c.sqlName, c.type, c.collation);
             if (expression.isEmpty()) {
                 const FieldDef &f = fieldOf(def, term.field);
                 if (grouped && !groupFields.contains(f.name))
                     syntaxError(
                         m_statement,
                         QStringLiteral("pole %1 v ORDER BY není ve výsledku ani v GROUP BY").arg(term.field));
-                expression = quoteIdentifier(f.name);
+                expression = collated(quoteIdentifier(f.name), f.type, Value::collationOf(f));
             }
             order << expression + (term.descending ? QStringLiteral(" DESC") : QString());
         }
         // Groups come out ordered by their fields, as the program's lists expect; SQLite only happens to.
-        if (order.isEmpty() && !groupFields.isEmpty())
-            order << quotedList(groupFields);
+        if (order.isEmpty())
+            for (const QString &name : std::as_const(groupFields)) {
+                const FieldDef &f = fieldOf(def, name);
+                order << collated(quoteIdentifier(f.name), f.type, Value::collationOf(f));
+            }
         if (!order.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 

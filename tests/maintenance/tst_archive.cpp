@@ -3,6 +3,7 @@
 // access level, and the same runs through lerk-tool; the block-parallel deflate behind the archive, read
 // back by zlib, by our restore and by unzip, and files that vanish or shrink while they are archived.
 
+#include "AccessLevel.h"
 #include "DataArchive.h"
 #include "ParallelDeflate.h"
 #include "TArchivaceObnovaForm.h"
@@ -234,6 +235,7 @@ class tst_Archive : public QObject
         f.insertDefects(QStringLiteral("1"), QStringLiteral("01"), QDate(2024, 2, 1), QStringLiteral("J1"),
                         {true, false});
         f.dm->OpenTables();
+        AccessLevel::setLoginLevel(*f.dm, QString::number(level));
     }
 
     void openWindow()
