@@ -536,11 +536,17 @@ void TestLerkTool::registerFilesAreForOwnerAndGroup()
 
 void TestLerkTool::qtNotesStayOutOfTheOutput()
 {
-    // Without a runtime directory Qt notes it on stderr at start; the tool's output is its own.
-    const auto bareEnvironment = [] { ::unsetenv("XDG_RUNTIME_DIR"); };
+    // Without a runtime directory Qt notes it on stderr when the report's painting starts; the tool's
+    // output is its own.
+    const auto bareEnvironment = [] {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("QT_QPA_PLATFORM");
+    };
+    const QString pdf = m_generated.path(QStringLiteral("elsewhere/notes.pdf"));
     for (const QStringList &args :
          {QStringList{QStringLiteral("count"), QStringLiteral("Os")},
-          QStringList{QStringLiteral("sql"), QStringLiteral("SELECT OS FROM Os ORDER BY OS")}}) {
+          QStringList{QStringLiteral("report"), QStringLiteral("10"), QStringLiteral("--pdf"), pdf,
+                      QStringLiteral("--filter"), QStringLiteral("Odstraneno=False")}}) {
         const Run r = m_generated.run(args, 60000, {}, bareEnvironment);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(r.err, QString());
