@@ -236,7 +236,8 @@ public:
         }
 
         if (src.db) {
-            const BuiltSelect built = buildSelect(sel, src.def, quoteIdentifier(src.def.name), false);
+            const BuiltSelect built =
+                buildSelect(*src.db, sel, src.def, quoteIdentifier(src.def.name), false);
             plan.database = src.db;
             plan.sql = built.sql;
             plan.columns = built.columns;
@@ -255,7 +256,7 @@ public:
                                              .left(12)));
         const QString name = scratchName(prefix);
         const QString table = db.backend().scratchTable(name);
-        const BuiltSelect built = buildSelect(sel, src.def, table, false);
+        const BuiltSelect built = buildSelect(db, sel, src.def, table, false);
         dropScratchTables(db, prefix);
         Transaction tx(db);
         stageRows(db, src.def, name, fileRows(src));
@@ -426,7 +427,7 @@ private:
             stageSource = src.db ? tableRows(src) : fileRows(src);
         }
 
-        const BuiltSelect built = buildSelect(sel, src.def, from, true);
+        const BuiltSelect built = buildSelect(db, sel, src.def, from, true);
         requireSameWidth(built, columns);
 
         Transaction tx(db);
@@ -466,7 +467,7 @@ private:
     {
         // The same checks of the selected columns as the statement path makes (a column twice, a
         // field the file lacks); the SQL itself is not run.
-        const BuiltSelect built = buildSelect(sel, src.def, QStringLiteral("file"), true);
+        const BuiltSelect built = buildSelect(*dest.db, sel, src.def, QStringLiteral("file"), true);
         requireSameWidth(built, columns);
         QList<int> sources;
         for (const SelectItem &item : sel.items) {
@@ -535,8 +536,9 @@ private:
         }
     }
 
-    BuiltSelect buildSelect(const SelectStatement &sel, const TableDef &def, const QString &from,
-                            bool starWithoutAutoInc) const
+    // db: the connection the statement runs on, whose dialect writes it.
+    BuiltSelect buildSelect(Database &db, const SelectStatement &sel, const TableDef &def,
+                            const QString &from, bool starWithoutAutoInc) const
     {
         const bool grouped = !sel.groupBy.isEmpty() || sel.hasAggregates();
         QStringList groupFields;
@@ -619,7 +621,7 @@ private:
             sql += QStringLiteral(" GROUP BY ") + quotedList(groupFields);
 
         // Readable text is ordered the Czech way, as the grids order it; codes by their characters.
-        const SqlBackend &backend = m_session.database(m_defaultAlias).backend();
+        const SqlBackend &backend = db.backend();
         auto collated = [&](const QString &expression, FieldType type, Collation collation) {
             return type == FieldType::Text ? expression + backend.collationClause(collation, false)
                                            : expression;
