@@ -37,7 +37,9 @@ const char *const Usage = R"(Použití: lerk-tool [--config ADRESÁŘ] PŘÍKAZ 
 
 Příkazy:
   init                          vytvoří chybějící aliasy DevaReru a LerkLO a prázdné tabulky
-  sql [--alias ALIAS] ŘÁDEK...  provede jeden příkaz SQL zadaný po řádcích (výchozí alias DevaReru)
+  sql [--alias ALIAS] ŘÁDEK...  provede jeden příkaz SQL zadaný po řádcích (výchozí alias DevaReru);
+                                řídicí znaky v hodnotách vypíše jako \n, \r, \t, \xHH, \uHHHH
+                                a zpětné lomítko jako \\
   count TABULKA [--filter VÝRAZ] vypíše počet záznamů tabulky s daným filtrem
   gen-data [--protocols N] [--seed S]
                                 naplní prázdný datový adresář ukázkovými daty
