@@ -125,7 +125,7 @@ void snapshot(const QString &source, const QString &target, bool compact)
         throw EngineError(ErrorCode::Io, QStringLiteral("Soubor databáze \"%1\" neexistuje.").arg(source));
     QFile::remove(target);
     Connection from(source, SQLITE_OPEN_READONLY);
-    // A register file that a restore brings back is the office's alone, like one the program creates.
+    // The copy holds the whole register: for the office's users only, like the register itself.
     WholeFile::createPrivate(target, WholeFile::OwnerAndGroup);
     Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     to.exec("PRAGMA synchronous = OFF");
