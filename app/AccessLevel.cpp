@@ -1,16 +1,24 @@
 #include "AccessLevel.h"
 
 #include "ServicePassword.h"
-#include "Table.h"
+#include "TDataModule1.h"
 #include "Ui.h"
 
 namespace lerk::AccessLevel {
 
-QString codeText(DataSet &param)
+namespace {
+// The data module lives exactly as long as the run's login counts, so it carries the level.
+constexpr const char *LoginLevelProperty = "lerkLoginLevel";
+} // namespace
+
+QString codeText(const TDataModule1 &dm)
 {
-    if (!param.isActive() || param.isEmpty())
-        return {};
-    return param.fieldByName(QStringLiteral("P_kod")).asString();
+    return dm.property(LoginLevelProperty).toString();
+}
+
+void setLoginLevel(TDataModule1 &dm, const QString &code)
+{
+    dm.setProperty(LoginLevelProperty, code);
 }
 
 bool isViewOnly(const QString &code)
@@ -28,11 +36,9 @@ bool mayRecount(const QString &code)
     return code > QLatin1String("1");
 }
 
-bool passAdministratorGate(Table &param, Ui &ui, const QString &refusal)
+bool passAdministratorGate(const TDataModule1 &dm, Ui &ui, const QString &refusal)
 {
-    param.open();
-    param.refresh();
-    if (isAdministrator(codeText(param)))
+    if (isAdministrator(codeText(dm)))
         return true;
     ui.information(refusal);
     return false;

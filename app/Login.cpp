@@ -72,6 +72,7 @@ Record recordLogin(DataSet &hesla, Table &param, Table &uzivatel, Match match)
     const QString level = fieldText(hesla, "Kod");
     r.level = service ? ProgrammerLevel : level.toInt();
     const QVariant levelValue = service || !level.isEmpty() ? QVariant(r.level) : QVariant();
+    r.levelCode = levelValue.isNull() ? QString() : QString::number(r.level);
     r.userFilter = fieldText(hesla, "OS");
     const Formats &formats = param.session().formats();
 

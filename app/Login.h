@@ -40,6 +40,7 @@ struct Record
     QDateTime at;       // DatumP/CasP of the log record, P_DatumP/P_CasP of PARAM
     QString name;       // Jmeno of the log record and P_jmeno
     int level = 0;      // Kod of the log record and P_kod; 0 when the user record has none
+    QString levelCode;  // P_kod as text, as the level gates read it; empty when the user has none
     QString userFilter; // OS of the user record, empty for none
 };
 

@@ -3,6 +3,7 @@
 #include "DefaultAliases.h"
 #include "EngineError.h"
 #include "Session.h"
+#include "WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QLoggingCategory>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcServicePassword, "lerk.servicepassword")
 
@@ -64,10 +64,9 @@ bool matches(const Session &session, const QString &typed)
 
 bool matchesInDirectory(const QString &dataDir, const QString &typed)
 {
-    const QString path = fileIn(dataDir);
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    if (!hasOwn(dataDir))
         return typed == Default;
+    const QString path = fileIn(dataDir);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcServicePassword) << "cannot read" << path;
@@ -89,6 +88,12 @@ bool matchesInDirectory(const QString &dataDir, const QString &typed)
     return sameBytes(digest(typed, salt, iterations), stored);
 }
 
+bool hasOwn(const QString &dataDir)
+{
+    const QFileInfo info(fileIn(dataDir));
+    return info.exists() || info.isSymLink();
+}
+
 void set(const QString &dataDir, const QString &password)
 {
     if (password.isEmpty())
@@ -100,17 +105,15 @@ void set(const QString &dataDir, const QString &password)
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
     const QByteArray line = Scheme + ':' + QByteArray::number(Iterations) + ':' + salt.toBase64() + ':' +
                             digest(password, salt, Iterations).toBase64() + '\n';
-    QSaveFile file(fileIn(dataDir));
-    if (!file.open(QIODevice::WriteOnly) || file.write(line) != line.size() || !file.commit())
-        throw EngineError(ErrorCode::Io, QStringLiteral("Servisní heslo nelze uložit do \"%1\": %2")
-                                             .arg(fileIn(dataDir), file.errorString()));
+    // Every workstation reads it, only the administrator changes it, and nobody else sees even the digest.
+    WholeFile::write(fileIn(dataDir), line, WholeFile::OwnerWritesGroupReads);
 }
 
 bool reset(const QString &dataDir)
 {
-    const QString path = fileIn(dataDir);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+    if (!hasOwn(dataDir))
         return false;
+    const QString path = fileIn(dataDir);
     if (!QFile::remove(path))
         throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" nelze smazat.").arg(path));
     return true;

@@ -23,6 +23,9 @@ QString filePath(const Session &session);
 bool matches(const Session &session, const QString &typed);
 bool matchesInDirectory(const QString &dataDir, const QString &typed);
 
+// Whether the directory has an own password (a file, even one that cannot be read).
+bool hasOwn(const QString &dataDir);
+
 // Stores an own password for the directory; throws EngineError when it is empty or cannot be written.
 void set(const QString &dataDir, const QString &password);
 // Goes back to the default; true when an own password was removed. Throws EngineError on failure.

@@ -256,9 +256,7 @@ void THlavniForm::createMenu()
         };
     };
     auto administrator = [this](const QString &refusal) {
-        return [this, refusal] {
-            return m_dm && AccessLevel::passAdministratorGate(m_dm->ParamTable, m_ui, refusal);
-        };
+        return [this, refusal] { return m_dm && AccessLevel::passAdministratorGate(*m_dm, m_ui, refusal); };
     };
 
     QMenu *ciselniky =
@@ -432,10 +430,9 @@ void THlavniForm::updateItem(const QString &itemName)
         return;
     // "Oprava dat - protokolu" is a repair tool: administrators (level 3) only.
     const bool administratorOnly = it->action->text() == QLatin1String("Oprava dat - protokolu");
-    const bool enabled =
-        (it->builtIn || it->window) &&
-        (!administratorOnly ||
-         (LoggedIn && m_dm && AccessLevel::isAdministrator(AccessLevel::codeText(m_dm->ParamTable))));
+    const bool enabled = (it->builtIn || it->window) &&
+                         (!administratorOnly ||
+                          (LoggedIn && m_dm && AccessLevel::isAdministrator(AccessLevel::codeText(*m_dm))));
     it->action->setEnabled(enabled);
     for (const auto &[button, item] : std::as_const(m_buttons))
         if (item == itemName)
@@ -623,6 +620,7 @@ void THlavniForm::StartWork()
         LoggedIn = pass.loggedIn();
         if (LoggedIn) {
             m_loginKey = pass.record().key;
+            AccessLevel::setLoginLevel(*m_dm, pass.record().levelCode);
             if (!pass.record().userFilter.isEmpty()) {
                 UserFilter = pass.record().userFilter;
                 findChild<QLabel *>(QStringLiteral("Label7"))->setText(UserFilter);
@@ -635,8 +633,9 @@ void THlavniForm::StartWork()
         close();
         return;
     }
+    // The login wrote PARAM through its own table: the module's shows what it wrote.
     m_dm->ParamTable.refresh();
-    if (AccessLevel::isViewOnly(AccessLevel::codeText(m_dm->ParamTable))) {
+    if (AccessLevel::isViewOnly(AccessLevel::codeText(*m_dm))) {
         m_dm->CloseTables();
         m_dm->SetReadOnlyTables();
         m_dm->OpenTables();

@@ -375,7 +375,7 @@ int benchEntryWindow(THlavniForm &main, bench::Report &report, bench::RawDb &raw
         }
         // The bench's login leaves PARAM without a level (read-only, as level 1), where the button only
         // walks to the last protocol; the recount itself is measured as the button runs it at level 3.
-        level = AccessLevel::codeText(main.dataModule()->ParamTable);
+        level = AccessLevel::codeText(*main.dataModule());
         recountTime = bench::seconds(
             [&] { ProtocolEntryOps::recountAll(*main.dataModule(), main.ui(), true, [] { return true; }); });
         buttonTime = bench::seconds([&] { entry->SpeedButton15Click(); });

@@ -1,11 +1,11 @@
 #include "AliasConfig.h"
 
 #include "EngineError.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -181,10 +181,7 @@ void AliasConfig::save() const
             text += key + QLatin1Char('=') + value + QLatin1Char('\n');
         text += DriverKey + QLatin1Char('=') + a.driver + QLatin1Char('\n');
     }
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw EngineError(ErrorCode::Io, QStringLiteral("Konfiguraci aliasů nelze uložit do \"%1\": %2")
-                                             .arg(filePath(), file.errorString()));
+    WholeFile::write(filePath(), text.toUtf8());
 }
 
 QStringList AliasConfig::aliasNames() const

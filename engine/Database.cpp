@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "SqliteBackend.h"
+#include "WholeFile.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -49,6 +50,10 @@ Database::Database(const QString &directory, const QString &fileName, OpenMode m
         throw EngineError(ErrorCode::NoDatabase,
                           QStringLiteral("V adresáři \"%1\" není databáze programu (soubor \"%2\" chybí).")
                               .arg(m_directory, fileName));
+    // The register is for the office's users only: the file is made before SQLite opens it, so that it
+    // never exists readable by everyone, and SQLite gives its journal the same permissions.
+    if (!fileInfo.exists())
+        WholeFile::createPrivate(m_filePath, WholeFile::OwnerAndGroup);
     m_backend->setStorageName(m_filePath);
     m_connectionName = QStringLiteral("lerk-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     m_db = QSqlDatabase::addDatabase(m_backend->driverName(), m_connectionName);

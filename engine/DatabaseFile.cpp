@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "SqliteBackend.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,6 +125,8 @@ void snapshot(const QString &source, const QString &target, bool compact)
         throw EngineError(ErrorCode::Io, QStringLiteral("Soubor databáze \"%1\" neexistuje.").arg(source));
     QFile::remove(target);
     Connection from(source, SQLITE_OPEN_READONLY);
+    // The copy holds the whole register: for the office's users only, like the register itself.
+    WholeFile::createPrivate(target, WholeFile::OwnerAndGroup);
     Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     to.exec("PRAGMA synchronous = OFF");
     copyPages(from, to);
@@ -146,6 +149,8 @@ void verify(const QString &file)
 void replaceContent(const QString &source, const QString &target)
 {
     Connection from(source, SQLITE_OPEN_READONLY);
+    // A register file that a restore brings back is the office's alone, like one the program creates.
+    WholeFile::createPrivate(target, WholeFile::OwnerAndGroup);
     Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // The same journal as the program's connections, so that a copy broken off half way is rolled back
     // by the next reader instead of leaving half a database.

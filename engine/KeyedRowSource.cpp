@@ -201,7 +201,8 @@ QString KeyedRowSource::idsStatement(const QStringList &columns, const SqlFragme
             QString term = quoteIdentifier(field);
             if (scan)
                 term = m_def.database->backend().withoutIndex(term);
-            term += m_def.database->backend().collationClause(Collation::Binary, m_def.caseInsensitiveOrder);
+            term += m_def.database->backend().collationClause(
+                m_def.collatedOrder ? collationOf(field) : Collation::Binary, m_def.caseInsensitiveOrder);
             if (desc)
                 term += QStringLiteral(" DESC");
             order << term;

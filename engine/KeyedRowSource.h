@@ -22,6 +22,10 @@ public:
         SqlFragment where; // the source's own condition
         QList<QPair<QString, bool>> order;
         bool caseInsensitiveOrder = false;
+        // Text fields of the order sort by their own collation (Czech for readable text, characters for
+        // codes), as a statement's ORDER BY; otherwise by their characters, as an index keeps them. Only
+        // for sources that are never written: placing a posted row assumes the index order.
+        bool collatedOrder = false;
         bool writable = true;
     };
     KeyedRowSource(Session &session, const FieldList &fields, QString displayName, Definition definition);

@@ -8,6 +8,8 @@
 #include "LocalSqlParser.h"
 #include "LocalSqlValues.h"
 #include "Session.h"
+#include "SqlBackend.h"
+#include "Value.h"
 
 #include <QAtomicInt>
 #include <QCryptographicHash>
@@ -234,7 +236,8 @@ public:
         }
 
         if (src.db) {
-            const BuiltSelect built = buildSelect(sel, src.def, quoteIdentifier(src.def.name), false);
+            const BuiltSelect built =
+                buildSelect(*src.db, sel, src.def, quoteIdentifier(src.def.name), false);
             plan.database = src.db;
             plan.sql = built.sql;
             plan.columns = built.columns;
@@ -253,7 +256,7 @@ public:
                                              .left(12)));
         const QString name = scratchName(prefix);
         const QString table = db.backend().scratchTable(name);
-        const BuiltSelect built = buildSelect(sel, src.def, table, false);
+        const BuiltSelect built = buildSelect(db, sel, src.def, table, false);
         dropScratchTables(db, prefix);
         Transaction tx(db);
         stageRows(db, src.def, name, fileRows(src));
@@ -424,7 +427,7 @@ private:
             stageSource = src.db ? tableRows(src) : fileRows(src);
         }
 
-        const BuiltSelect built = buildSelect(sel, src.def, from, true);
+        const BuiltSelect built = buildSelect(db, sel, src.def, from, true);
         requireSameWidth(built, columns);
 
         Transaction tx(db);
@@ -464,7 +467,7 @@ private:
     {
         // The same checks of the selected columns as the statement path makes (a column twice, a
         // field the file lacks); the SQL itself is not run.
-        const BuiltSelect built = buildSelect(sel, src.def, QStringLiteral("file"), true);
+        const BuiltSelect built = buildSelect(*dest.db, sel, src.def, QStringLiteral("file"), true);
         requireSameWidth(built, columns);
         QList<int> sources;
         for (const SelectItem &item : sel.items) {
@@ -533,8 +536,9 @@ private:
         }
     }
 
-    BuiltSelect buildSelect(const SelectStatement &sel, const TableDef &def, const QString &from,
-                            bool starWithoutAutoInc) const
+    // db: the connection the statement runs on, whose dialect writes it.
+    BuiltSelect buildSelect(Database &db, const SelectStatement &sel, const TableDef &def,
+                            const QString &from, bool starWithoutAutoInc) const
     {
         const bool grouped = !sel.groupBy.isEmpty() || sel.hasAggregates();
         QStringList groupFields;
@@ -616,25 +620,34 @@ private:
         if (!groupFields.isEmpty())
             sql += QStringLiteral(" GROUP BY ") + quotedList(groupFields);
 
+        // Readable text is ordered the Czech way, as the grids order it; codes by their characters.
+        const SqlBackend &backend = db.backend();
+        auto collated = [&](const QString &expression, FieldType type, Collation collation) {
+            return type == FieldType::Text ? expression + backend.collationClause(collation, false)
+                                           : expression;
+        };
         QStringList order;
         for (const OrderTerm &term : sel.orderBy) {
             QString expression;
             for (const ColumnInfo &c : std::as_const(out.columns))
                 if (c.name.compare(term.field, Qt::CaseInsensitive) == 0)
-                    expression = c.sqlName;
+                    expression = collated(c.sqlName, c.type, c.collation);
             if (expression.isEmpty()) {
                 const FieldDef &f = fieldOf(def, term.field);
                 if (grouped && !groupFields.contains(f.name))
                     syntaxError(
                         m_statement,
                         QStringLiteral("pole %1 v ORDER BY není ve výsledku ani v GROUP BY").arg(term.field));
-                expression = quoteIdentifier(f.name);
+                expression = collated(quoteIdentifier(f.name), f.type, Value::collationOf(f));
             }
             order << expression + (term.descending ? QStringLiteral(" DESC") : QString());
         }
         // Groups come out ordered by their fields, as the program's lists expect; SQLite only happens to.
-        if (order.isEmpty() && !groupFields.isEmpty())
-            order << quotedList(groupFields);
+        if (order.isEmpty())
+            for (const QString &name : std::as_const(groupFields)) {
+                const FieldDef &f = fieldOf(def, name);
+                order << collated(quoteIdentifier(f.name), f.type, Value::collationOf(f));
+            }
         if (!order.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 

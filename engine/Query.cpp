@@ -45,6 +45,8 @@ std::unique_ptr<RowSource> Query::createSource()
     d.rowIdColumn = p.database->rowIdColumn(p.table);
     d.where = p.where;
     d.order = p.orderBy;
+    // A statement's ORDER BY reads as a person reads: Czech for text, as the grids sort.
+    d.collatedOrder = true;
     d.writable = false;
     return std::make_unique<KeyedRowSource>(session(), fieldList(), displayName(), std::move(d));
 }

@@ -180,12 +180,8 @@ void TArchivaceObnovaForm::FormCreate()
         const QRect main = m_mainWindow->geometry();
         setGeometry(main.left(), main.top(), main.width(), main.height() - 30);
     }
-    try {
-        if (AccessLevel::isViewOnly(AccessLevel::codeText(m_dm.ParamTable)))
-            btnExtract->setEnabled(false);
-    } catch (const EngineError &) {
-        btnExtract->setEnabled(false); // an unreadable level is no level
-    }
+    if (AccessLevel::isViewOnly(AccessLevel::codeText(m_dm)))
+        btnExtract->setEnabled(false);
 }
 
 void TArchivaceObnovaForm::showEvent(QShowEvent *event)

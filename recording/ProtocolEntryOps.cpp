@@ -76,11 +76,7 @@ bool saveTables(TDataModule1 &dm, const PostStep &postDefects, const PostStep &p
 
 bool mayRecount(TDataModule1 &dm)
 {
-    // PARAM is the workstation's table of the login; a closed one is opened to read the level, as the
-    // level gates of the main window do.
-    if (!dm.ParamTable.isActive())
-        dm.ParamTable.open();
-    return AccessLevel::mayRecount(AccessLevel::codeText(dm.ParamTable));
+    return AccessLevel::mayRecount(AccessLevel::codeText(dm));
 }
 
 bool recountAll(TDataModule1 &dm, Ui &ui, bool mayRecount, const PostStep &postProtocols)

@@ -44,7 +44,7 @@ bool saveTables(TDataModule1 &dm, const PostStep &postDefects, const PostStep &p
 // pending edit first; when it is refused nothing else happens and false is returned.
 bool recountAll(TDataModule1 &dm, Ui &ui, bool mayRecount, const PostStep &postProtocols);
 
-// Whether the logged-in user may change counts: P_kod of PARAM, as text, greater than "1".
+// Whether the logged-in user may change counts: the level of this run's login, as text, greater than "1".
 bool mayRecount(TDataModule1 &dm);
 
 } // namespace ProtocolEntryOps

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace lerk::test {
 
@@ -16,10 +17,14 @@ struct Run
     QString err;
 };
 
+// inChild runs in the child between fork and exec: limits and a umask that the program must live with.
 inline Run runProgram(const QString &program, const QStringList &args, const QString &workingDirectory = {},
-                      const QByteArray &input = {}, int timeoutMs = 60000)
+                      const QByteArray &input = {}, int timeoutMs = 60000,
+                      const std::function<void()> &inChild = {})
 {
     QProcess p;
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     if (!workingDirectory.isEmpty())
         p.setWorkingDirectory(workingDirectory);
     p.start(program, args);

@@ -452,16 +452,39 @@ private slots:
         QCOMPARE(f.ui.texts(), refusal.isEmpty() ? QStringList() : QStringList{refusal});
     }
 
-    // The gate reads PARAM afresh: a level changed there meanwhile counts at once.
-    void administratorGateReadsTheLevelAfresh()
+    // The level that gates is the one the login established: PARAM lies in the workstation's own
+    // directory, and a user who writes another P_kod there (before the start of work ends or later)
+    // gains or loses nothing.
+    void gatesKeepTheLevelOfTheLogin_data()
     {
-        f.setUpUsers({{QStringLiteral("Pavel"), QStringLiteral("p"), 3, {}}});
-        f.start(AppFixture::choosing(QStringLiteral("Pavel"), QStringLiteral("p")));
-        int opened = 0;
-        f.main->setCommandWindow(QStringLiteral("Sovnastaven1"), [&] { ++opened; });
-        f.localDb().exec(QStringLiteral("UPDATE PARAM SET P_kod=2"));
-        f.main->runCommand(QStringLiteral("Sovnastaven1"));
-        QCOMPARE(opened, 0);
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("level 1 writes 3") << 1 << 3 << false;
+        QTest::newRow("level 2 writes 3") << 2 << 3 << false;
+        QTest::newRow("level 3 writes 1") << 3 << 1 << true;
+    }
+    void gatesKeepTheLevelOfTheLogin()
+    {
+        QFETCH(int, level);
+        QFETCH(int, written);
+        QFETCH(bool, administrator);
+        f.setUpUsers({{QStringLiteral("Pavel"), QStringLiteral("p"), level, {}}});
+        const QString p_kod = QStringLiteral("UPDATE PARAM SET P_kod=?");
+        f.start([&](TPassForm &pass) {
+            AppFixture::choosing(QStringLiteral("Pavel"), QStringLiteral("p"))(pass);
+            // Written the moment the login has posted PARAM, before the start of work applies the level.
+            f.localDb().exec(p_kod, {written});
+        });
+        f.localDb().exec(p_kod, {written});
+        QStringList opened;
+        for (const QString &item :
+             {QStringLiteral("Nastavenuivatelhesla1"), QStringLiteral("Sovnastaven1")}) {
+            f.main->setCommandWindow(item, [&opened, item] { opened << item; });
+            f.main->runCommand(item);
+        }
+        QCOMPARE(opened.size(), administrator ? 2 : 0);
+        QCOMPARE(f.main->dataModule()->ProtokolTable.isReadOnly(), level == 1);
     }
 
     void servicePasswordGate_data()

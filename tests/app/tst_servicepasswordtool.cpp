@@ -42,13 +42,21 @@ private slots:
 
     void setsAndResets()
     {
+        QFile::remove(file());
+        // The default is known to everyone: the first own password is set without it.
         const Run set = tool({QStringLiteral("set-service-password")}, "Nové heslo 1\r\n");
         QCOMPARE(set.exitCode, 0);
         QVERIFY2(set.out.contains(QStringLiteral("Servisní heslo bylo nastaveno")), qPrintable(set.out));
         QVERIFY(ServicePassword::matchesInDirectory(dataDir(), QStringLiteral("Nové heslo 1")));
         QVERIFY(!ServicePassword::matchesInDirectory(dataDir(), QStringLiteral("83")));
 
-        const Run reset = tool({QStringLiteral("set-service-password"), QStringLiteral("--reset")});
+        // From then on the current one comes first.
+        const Run change = tool({QStringLiteral("set-service-password")}, "Nové heslo 1\nDruhé heslo\n");
+        QVERIFY2(change.exitCode == 0, qPrintable(change.err));
+        QVERIFY(ServicePassword::matchesInDirectory(dataDir(), QStringLiteral("Druhé heslo")));
+
+        const Run reset =
+            tool({QStringLiteral("set-service-password"), QStringLiteral("--reset")}, "Druhé heslo\n");
         QCOMPARE(reset.exitCode, 0);
         QVERIFY(!QFile::exists(file()));
         QVERIFY(ServicePassword::matchesInDirectory(dataDir(), QStringLiteral("83")));
@@ -59,16 +67,26 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty password") << QStringList{} << QByteArray("\n") << "nesmí být prázdné";
-        QTest::newRow("no input") << QStringList{} << QByteArray() << "nesmí být prázdné";
+        QTest::newRow("empty password") << QStringList{} << QByteArray("Staré\n\n") << "nesmí být prázdné";
+        QTest::newRow("no new password") << QStringList{} << QByteArray("Staré\n") << "nesmí být prázdné";
         QTest::newRow("password as an argument")
-            << QStringList{QStringLiteral("tajne")} << QByteArray("x\n") << "standardním vstupu";
+            << QStringList{QStringLiteral("tajne")} << QByteArray("Staré\nx\n") << "standardním vstupu";
+        // Whoever changes or drops an own password must know it.
+        const QString wrong = QStringLiteral("Současné servisní heslo nesouhlasí");
+        QTest::newRow("new password without the current") << QStringList{} << QByteArray("Nové\n") << wrong;
+        QTest::newRow("wrong current password") << QStringList{} << QByteArray("staré\nNové\n") << wrong;
+        QTest::newRow("the default instead") << QStringList{} << QByteArray("83\nNové\n") << wrong;
+        QTest::newRow("reset without the current")
+            << QStringList{QStringLiteral("--reset")} << QByteArray() << wrong;
+        QTest::newRow("reset with a wrong one")
+            << QStringList{QStringLiteral("--reset")} << QByteArray("83\n") << wrong;
     }
     void refusesAndChangesNothing()
     {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, input);
         QFETCH(QString, message);
+        QFile::remove(file());
         QVERIFY(tool({QStringLiteral("set-service-password")}, "Staré\n").exitCode == 0);
         QFile before(file());
         QVERIFY(before.open(QIODevice::ReadOnly));

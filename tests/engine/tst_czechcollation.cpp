@@ -25,6 +25,8 @@ private slots:
     void onlyIdenticalTextsAreEqual();
     void sqliteOrdersAsTheComparator();
     void sessionConnectionsKnowTheCollation();
+    void databaseOrdersAsTheComparator_data();
+    void databaseOrdersAsTheComparator();
     void codesKeepCharacterOrder();
     void typedSearch_data();
     void typedSearch();
@@ -207,6 +209,50 @@ void TestCzechCollation::sessionConnectionsKnowTheCollation()
     const QList<QVariantList> rows =
         selectRows(fx.deva(), QStringLiteral("SELECT Jmeno FROM Uzivatel ORDER BY Jmeno COLLATE CZECH DESC"));
     QCOMPARE(rowsAsText(rows), (QStringList{"Svoboda", "Novák", "Novák"}));
+}
+
+void TestCzechCollation::databaseOrdersAsTheComparator_data()
+{
+    // Each list in Czech order. The database compares from where two texts part, so a text that parts
+    // from another right after a "C" or "c" must be read again from that letter: "Ci" before "Ch".
+    QTest::addColumn<QStringList>("ordered");
+    QTest::newRow("capital C before another letter than h")
+        << QStringList{"Cibulka", "CIHELNA", "Cyril", "chalupa", "Chrudim"};
+    QTest::newRow("small and capital C, same start") << QStringList{"Ca", "cb", "Cb", "ci", "Ch", "CH"};
+    QTest::newRow("c after a common start") << QStringList{"Bc", "Bci", "Bcz", "Bči", "Bch", "BCh"};
+    QTest::newRow("accents after a common start")
+        << QStringList{"Mělník", "Mladá Boleslav", "Most", "Řevnice", "Říčany", "Žatec"};
+}
+
+void TestCzechCollation::databaseOrdersAsTheComparator()
+{
+    QFETCH(QStringList, ordered);
+    QStringList byCompare = ordered;
+    std::sort(byCompare.begin(), byCompare.end(),
+              [](const QString &a, const QString &b) { return CzechCollation::compare(a, b) < 0; });
+    QCOMPARE(byCompare, ordered);
+
+    EngineFixture fx;
+    tables::createSampleTables(fx.deva());
+    // Inserted in reverse, so that the order of insertion tells nothing.
+    for (qsizetype i = ordered.size() - 1; i >= 0; --i)
+        fx.deva().exec(QStringLiteral("INSERT INTO Uzivatel (Jmeno) VALUES (?)"), {ordered.at(i)});
+    const QString inList =
+        QStringLiteral("(%1)").arg(QStringList(ordered.size(), QStringLiteral("?")).join(','));
+    QVariantList binds;
+    for (const QString &s : ordered)
+        binds << s;
+    for (const char *direction : {"", " DESC"}) {
+        const QList<QVariantList> rows = selectRows(
+            fx.deva(),
+            QStringLiteral("SELECT Jmeno FROM Uzivatel WHERE Jmeno IN %1 ORDER BY Jmeno COLLATE CZECH%2")
+                .arg(inList, QLatin1String(direction)),
+            binds);
+        QStringList expected = ordered;
+        if (*direction)
+            std::reverse(expected.begin(), expected.end());
+        QCOMPARE(rowsAsText(rows), expected);
+    }
 }
 
 void TestCzechCollation::codesKeepCharacterOrder()

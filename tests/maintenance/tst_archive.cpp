@@ -4,6 +4,7 @@
 // leaving the register and the last archive as they were; the block-parallel deflate behind the archive,
 // read back by zlib, by our restore and by unzip, and files that vanish or shrink while they are archived.
 
+#include "AccessLevel.h"
 #include "DataArchive.h"
 #include "DatabaseFile.h"
 #include "ParallelDeflate.h"
@@ -362,6 +363,7 @@ class tst_Archive : public QObject
         f.insertDefects(QStringLiteral("1"), QStringLiteral("01"), QDate(2024, 2, 1), QStringLiteral("J1"),
                         {true, false});
         f.dm->OpenTables();
+        AccessLevel::setLoginLevel(*f.dm, QString::number(level));
     }
 
     void openWindow()

@@ -4,6 +4,7 @@
 // types, protocols with defects, and the logged-in user's level in PARAM. Helpers type and click into the
 // windows' grids as a person does.
 
+#include "AccessLevel.h"
 #include "DataGrid.h"
 #include "DataSetModel.h"
 #include "GridView.h"
@@ -69,6 +70,7 @@ public:
         insertDefect("20", "02", day(4, 5), "0201", 7, 2.0, false);
         localDb().exec(QStringLiteral("INSERT INTO PARAM (P_jmeno, P_kod) VALUES ('Novák', ?)"), {level});
         dm->ParamTable.open();
+        AccessLevel::setLoginLevel(*dm, QString::number(level));
         if (level < 2) {
             dm->SetReadOnlyTables();
         }

@@ -263,21 +263,20 @@ private slots:
         QCOMPARE(paramTitles(), (QStringList{QString(), QStringLiteral("Odstraneno=False")}));
     }
 
-    void longTitleIsCutAtAWord()
+    // A filter that stands in for the subtitle is only a heading: a long one is cut at a word, and said.
+    void longFilterAsSubtitleIsCutAtAWord()
     {
-        // 97 characters and a word that would not fit whole into the 100 of Tisk.
-        const QString title =
-            QStringLiteral("T3 - Seznam  závad na silnici: II/101 v úseku od křižovatky s III/10112 "
-                           "po hranici okresu Benešov u obce Nesvačily");
-        QVERIFY(title.size() > 100);
+        QString filter = QStringLiteral("Odstraneno=False");
+        while (filter.size() < 160)
+            filter += QStringLiteral(" AND Okruh<>'X%1'").arg(filter.size());
         QString printed;
         QCOMPARE(run({QStringLiteral("10"), QStringLiteral("--pdf"), m_out.filePath(QStringLiteral("t.pdf")),
-                      QStringLiteral("--title"), title},
+                      QStringLiteral("--filter"), filter},
                      &printed),
                  0);
-        const QString stored = paramTitles().value(0);
-        QVERIFY(stored.size() <= 100);
-        QVERIFY2(title.startsWith(stored + QLatin1Char(' ')), qPrintable(stored));
+        const QString stored = paramTitles().value(1);
+        QVERIFY(stored.size() <= 150);
+        QVERIFY2(filter.startsWith(stored + QLatin1Char(' ')), qPrintable(stored));
         QVERIFY2(printed.contains(QStringLiteral("zkrácen")) && printed.contains(stored),
                  qPrintable(printed));
     }
@@ -314,6 +313,21 @@ private slots:
             << QStringList{"8", "--pdf", "x.pdf", "--protocol", "1;01;2020-01-01"} << "ČÍSLO;OS;DATUM;OKRUH";
         QTest::newRow("year out of range")
             << QStringList{"5", "--pdf", "x.pdf", "--district", "0101", "--year", "20"} << "není platný";
+        // A value longer than its field would be cut by the field into another district or protocol.
+        QTest::newRow("district longer than its field")
+            << QStringList{"5", "--pdf", "x.pdf", "--district", "01019"}
+            << "delší než pole OKRUH (nejvýše 4 znaky)";
+        QTest::newRow("protocol centre longer than its field")
+            << QStringList{"8", "--pdf", "x.pdf", "--protocol", "1;011;1.1.2020;0101"} << "delší než pole OS";
+        QTest::newRow("protocol number longer than its field")
+            << QStringList{"9", "--pdf", "x.pdf", "--protocol", "123456;01;1.1.2020;0101"}
+            << "delší než pole CISLO (nejvýše 5 znaků)";
+        QTest::newRow("title longer than its field")
+            << QStringList{"10", "--pdf", "x.pdf", "--title", QString(101, QLatin1Char('T'))}
+            << "--title: hodnota";
+        QTest::newRow("subtitle longer than its field")
+            << QStringList{"10", "--pdf", "x.pdf", "--subtitle", QString(151, QLatin1Char('S'))}
+            << "delší než pole Nazev";
         QTest::newRow("filter without a value")
             << QStringList{"10", "--pdf", "x.pdf", "--filter", "Okruh="} << "";
     }

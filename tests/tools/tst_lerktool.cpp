@@ -11,6 +11,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,12 +43,13 @@ public:
         QCOMPARE(f.write(bytes), bytes.size());
     }
 
-    Run run(const QStringList &args, int timeoutMs = 60000) const
+    Run run(const QStringList &args, int timeoutMs = 60000, const QByteArray &input = {},
+            const std::function<void()> &inChild = {}) const
     {
         return lerk::test::runProgram(
             QStringLiteral(LERK_TOOL),
             QStringList{QStringLiteral("--config"), path(QStringLiteral("config"))} + args,
-            path(QStringLiteral("elsewhere")), {}, timeoutMs);
+            path(QStringLiteral("elsewhere")), input, timeoutMs, inChild);
     }
 
     // Every file under the root with a digest of its content: "nothing changed, nothing created".
@@ -135,6 +139,15 @@ private slots:
     void recount();
     void refusals_data();
     void refusals();
+    void sqlEscapesWhatWouldForgeOutput_data();
+    void sqlEscapesWhatWouldForgeOutput();
+    void sqlOrdersTextTheCzechWay_data();
+    void sqlOrdersTextTheCzechWay();
+    void fullDiskLeavesTheOldFile_data();
+    void fullDiskLeavesTheOldFile();
+    void registerFilesAreForOwnerAndGroup_data();
+    void registerFilesAreForOwnerAndGroup();
+    void qtNotesStayOutOfTheOutput();
 
 private:
     ToolFixture m_generated; // init and gen-data, shared by the tests that read figures
@@ -295,6 +308,13 @@ void TestLerkTool::refusals_data()
         << "missing column" << count << QStringList{"\"Zavady\"", "ODSTRANENO"};
     QTest::newRow("another workstation writing")
         << "busy" << recount << QStringList{"Data jsou právě zamčena jinou stanicí."};
+    // The field would keep "99" of "999" and the command would export another centre.
+    QTest::newRow("centre longer than its field")
+        << "init" << QStringList{"export-centre", "999", "TRANSFER"}
+        << QStringList{"Středisko: hodnota \"999\" je delší než pole OS (nejvýše 2 znaky)"};
+    QTest::newRow("protocol key longer than its fields")
+        << "init" << QStringList{"export-protocol", "1;01;1.1.2020;01019", "TRANSFER"}
+        << QStringList{"\"01019\"", "pole OKRUH"};
 }
 
 void TestLerkTool::refusals()
@@ -330,6 +350,8 @@ void TestLerkTool::refusals()
             direct.exec(QStringLiteral("ALTER TABLE Zavady DROP COLUMN ODSTRANENO"));
         }
     }
+    for (QString &a : args)
+        a.replace(QStringLiteral("TRANSFER"), f.path(QStringLiteral("elsewhere")));
     const QStringList before = f.snapshot();
 
     std::unique_ptr<DirectSql> holder;
@@ -347,6 +369,188 @@ void TestLerkTool::refusals()
         QVERIFY2(r.err.contains(part), qPrintable(r.err));
     QVERIFY2(!r.out.contains(QStringLiteral("Změněno")), qPrintable(r.out));
     QCOMPARE(f.snapshot(), before);
+}
+
+void TestLerkTool::sqlEscapesWhatWouldForgeOutput_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("line end forging a row") << "A\nZ9\tPodvrh"
+                                            << "A\\nZ9\\tPodvrh";
+    QTest::newRow("carriage return") << "Jihlava\rXX"
+                                     << "Jihlava\\rXX";
+    QTest::newRow("terminal escape") << "\x1b[2J\x1b]0;x\x07"
+                                     << "\\x1b[2J\\x1b]0;x\\x07";
+    QTest::newRow("backslash stays readable") << "C:\\data\\n"
+                                              << "C:\\\\data\\\\n";
+    QTest::newRow("C1 control") << QStringLiteral("a\u0085b\u009bc") << "a\\x85b\\x9bc";
+    QTest::newRow("right-to-left override") << QStringLiteral("abc\u202Edef") << "abc\\u202edef";
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "a\\u2028b";
+    QTest::newRow("Czech text as it is") << "Žďár nad Sázavou"
+                                         << "Žďár nad Sázavou";
+}
+
+void TestLerkTool::sqlEscapesWhatWouldForgeOutput()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, printed);
+    {
+        DirectSql direct(m_generated.dataFile());
+        direct.exec(QStringLiteral("DELETE FROM Os WHERE OS = 'Z9'"));
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("direct-%1").arg(quintptr(&direct)), false));
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO Os (OS, STREDISKO) VALUES ('Z9', ?)")));
+        q.addBindValue(stored);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    const Run r = m_generated.run({QStringLiteral("sql"), QStringLiteral("SELECT OS, STREDISKO FROM Os"),
+                                   QStringLiteral("WHERE OS='Z9'")});
+    {
+        DirectSql direct(m_generated.dataFile());
+        direct.exec(QStringLiteral("DELETE FROM Os WHERE OS = 'Z9'"));
+    }
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("OS\tSTREDISKO\nZ9\t") + printed + QLatin1Char('\n'));
+}
+
+void TestLerkTool::sqlOrdersTextTheCzechWay_data()
+{
+    QTest::addColumn<QStringList>("statement");
+    QTest::addColumn<QStringList>("printed"); // the first column of the rows, in order
+    const QStringList czech{"Cibulka", "CIHELNA", "Čáslav",         "Hradec",  "chalupa",
+                            "Chrudim", "Mělník",  "Mladá Boleslav", "Řevnice", "Žatec"};
+    QStringList descending = czech;
+    std::reverse(descending.begin(), descending.end());
+    QTest::newRow("all fields of the table")
+        << QStringList{"SELECT STREDISKO, OS FROM Os", "ORDER BY STREDISKO"} << czech;
+    QTest::newRow("descending") << QStringList{"SELECT STREDISKO FROM Os ORDER BY STREDISKO DESC"}
+                                << descending;
+    QTest::newRow("groups") << QStringList{"SELECT STREDISKO, count(*) As N FROM Os", "GROUP BY STREDISKO"}
+                            << czech;
+    // Codes keep the order of their characters: capitals before small letters.
+    QTest::newRow("codes by their characters")
+        << QStringList{"SELECT OS FROM Os ORDER BY OS"}
+        << QStringList{"A1", "B1", "C1", "D1", "E1", "F1", "G1", "a2", "b2", "c2"};
+}
+
+void TestLerkTool::sqlOrdersTextTheCzechWay()
+{
+    QFETCH(QStringList, statement);
+    QFETCH(QStringList, printed);
+    ToolFixture f;
+    const Run init = f.run({QStringLiteral("init")});
+    QVERIFY2(init.exitCode == 0, qPrintable(init.err));
+    {
+        DirectSql direct(f.dataFile());
+        const QStringList names{"Mladá Boleslav", "Žatec",  "chalupa", "Hradec", "CIHELNA",
+                                "Řevnice",        "Mělník", "Chrudim", "Čáslav", "Cibulka"};
+        const QStringList codes{"c2", "A1", "b2", "G1", "B1", "a2", "F1", "C1", "E1", "D1"};
+        for (int i = 0; i < names.size(); ++i)
+            direct.exec(
+                QStringLiteral("INSERT INTO Os (OS, STREDISKO) VALUES ('%1', '%2')").arg(codes[i], names[i]));
+    }
+    const Run r = f.run(QStringList{QStringLiteral("sql")} + statement);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    lines.removeFirst();
+    QStringList first;
+    for (const QString &line : lines)
+        first << line.section(QLatin1Char('\t'), 0, 0);
+    QCOMPARE(first, printed);
+}
+
+namespace {
+
+// A disk that takes only a few bytes more: writes beyond the limit fail with EFBIG instead of killing.
+void smallDisk()
+{
+    const rlimit limit{24, 24};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace
+
+void TestLerkTool::fullDiskLeavesTheOldFile_data()
+{
+    QTest::addColumn<QString>("file"); // the file the command replaces, under the root
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    // init adds the missing local alias (its default directory beside the tool) to the configuration;
+    // the service password is replaced.
+    QTest::newRow("aliases.ini") << "config/aliases.ini" << QStringList{"init"} << QByteArray();
+    QTest::newRow("service password") << "config/data/service-password" << QStringList{"set-service-password"}
+                                      << QByteArray("Staré heslo\nNové heslo\n");
+}
+
+void TestLerkTool::fullDiskLeavesTheOldFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    ToolFixture f;
+    QVERIFY(f.run({QStringLiteral("init")}).exitCode == 0);
+    QVERIFY(f.run({QStringLiteral("set-service-password")}, 60000, "Staré heslo\n").exitCode == 0);
+    if (args.first() == QLatin1String("init"))
+        ToolFixture::write(f.configFile(), "[DevaReru]\nPATH=data\nDRIVER=SQLITE\n");
+    const QStringList before = f.snapshot();
+    QFile old(f.path(file));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray content = old.readAll();
+    QVERIFY(content.size() > 0);
+
+    const Run r = f.run(args, 60000, input, smallDisk);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("nelze uložit")) && r.err.contains(QStringLiteral("beze změny")),
+             qPrintable(r.err));
+    // The old file whole, and no scratch file left beside it.
+    QCOMPARE(f.snapshot(), before);
+}
+
+void TestLerkTool::registerFilesAreForOwnerAndGroup_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 000") << 0;
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 077") << 077;
+}
+
+void TestLerkTool::registerFilesAreForOwnerAndGroup()
+{
+    QFETCH(int, mask);
+    ToolFixture f;
+    const auto withMask = [mask] { ::umask(mode_t(mask)); };
+    QVERIFY(f.run({QStringLiteral("init")}, 60000, {}, withMask).exitCode == 0);
+    QVERIFY(f.run({QStringLiteral("set-service-password")}, 60000, "Heslo\n", withMask).exitCode == 0);
+    const auto mode = [&](const char *file) {
+        struct stat st
+        {};
+        if (::stat(QFile::encodeName(f.path(QString::fromLatin1(file))).constData(), &st) != 0)
+            return -1;
+        return int(st.st_mode & 0777);
+    };
+    QCOMPARE(mode("config/data/lerk-data.sqlite"), 0660);
+    QCOMPARE(mode("config/dataLO/lerk-local.sqlite"), 0660);
+    QCOMPARE(mode("config/data/service-password"), 0640);
+}
+
+void TestLerkTool::qtNotesStayOutOfTheOutput()
+{
+    // Without a runtime directory Qt notes it on stderr when the report's painting starts; the tool's
+    // output is its own.
+    const auto bareEnvironment = [] {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("QT_QPA_PLATFORM");
+    };
+    const QString pdf = m_generated.path(QStringLiteral("elsewhere/notes.pdf"));
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("count"), QStringLiteral("Os")},
+          QStringList{QStringLiteral("report"), QStringLiteral("10"), QStringLiteral("--pdf"), pdf,
+                      QStringLiteral("--filter"), QStringLiteral("Odstraneno=False")}}) {
+        const Run r = m_generated.run(args, 60000, {}, bareEnvironment);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLerkTool)

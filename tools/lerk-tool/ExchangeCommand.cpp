@@ -2,9 +2,11 @@
 
 #include "CodePage.h"
 #include "DbaseReader.h"
+#include "DefaultAliases.h"
 #include "DosImport.h"
 #include "EngineError.h"
 #include "ExchangeOps.h"
+#include "OptionValues.h"
 #include "Session.h"
 #include "TDataModule1.h"
 #include "Ui.h"
@@ -42,12 +44,17 @@ void expectArguments(const QString &command, const QStringList &args, int count,
                           QStringLiteral("Příkaz %1 očekává: %2").arg(command, QString::fromUtf8(shape)));
 }
 
-ProtocolKey parseKey(const Session &session, const QString &text)
+ProtocolKey parseKey(Session &session, const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(';'));
     if (parts.size() != 4)
         throw EngineError(ErrorCode::InvalidValue,
                           QStringLiteral("Protokol \"%1\" má mít tvar \"ČÍSLO;OS;DATUM;OKRUH\".").arg(text));
+    const char *const fields[] = {"CISLO", "OS", nullptr, "OKRUH"};
+    for (int i = 0; i < 4; ++i)
+        if (fields[i])
+            requireFits(session, QStringLiteral("Protokol"), parts.at(i), DataAlias,
+                        QStringLiteral("Protokol"), QString::fromLatin1(fields[i]));
     const std::optional<QDate> date = session.formats().parseDate(parts.at(2));
     if (!date)
         throw EngineError(ErrorCode::InvalidValue,
@@ -122,6 +129,8 @@ int runExchangeCommand(Session &session, const QString &command, QStringList arg
         ExchangeOps ops(dm);
         if (command == QLatin1String("export-centre")) {
             expectArguments(command, args, 2, "OS ADRESÁŘ");
+            requireFits(session, QStringLiteral("Středisko"), args.at(0), DataAlias, QStringLiteral("Os"),
+                        QStringLiteral("OS"));
             QString dir = args.at(1);
             done = ops.exportCentre(dir, args.at(0));
         } else if (command == QLatin1String("import-centre")) {

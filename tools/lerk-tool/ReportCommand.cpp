@@ -1,7 +1,9 @@
 #include "ReportCommand.h"
 
+#include "DefaultAliases.h"
 #include "DistrictSchedule.h"
 #include "EngineError.h"
+#include "OptionValues.h"
 #include "ReportDocument.h"
 #include "ReportExport.h"
 #include "ReportPreviewer.h"
@@ -41,7 +43,8 @@ public:
     void showPreview(ReportDocument &) override {}
 };
 
-// The report title fields are short; a longer title is cut after its last whole word, and the user is told.
+// The filter stands in for a missing subtitle; a filter longer than the subtitle's field is cut after its
+// last whole word for the heading only, and the user is told.
 QString fitTitle(const QString &text, int size, const QString &option, QTextStream &out)
 {
     if (size <= 0 || text.size() <= size)
@@ -200,6 +203,24 @@ int runReportCommand(Session &session, QStringList args, QTextStream &out)
             ErrorCode::General,
             QStringLiteral("Sestavy 8 a 9 jsou filtrované na protokol; volbu --filter s nimi nelze "
                            "použít."));
+    // Values that go into fields are checked before anything is prepared or written.
+    if (withDistrict)
+        requireFits(session, QStringLiteral("--district"), district.trimmed(), DataAlias,
+                    QStringLiteral("Okruh"), QStringLiteral("OKRUH"));
+    if (withProtocol) {
+        const QStringList parts = protocol.split(QLatin1Char(';'));
+        const char *const fields[] = {"CISLO", "OS", nullptr, "OKRUH"};
+        for (int i = 0; i < 4 && i < parts.size(); ++i)
+            if (fields[i])
+                requireFits(session, QStringLiteral("--protocol"), parts[i].trimmed(), DataAlias,
+                            QStringLiteral("Protokol"), QString::fromLatin1(fields[i]));
+    }
+    if (withTitle)
+        requireFits(session, QStringLiteral("--title"), title, LocalAlias, QStringLiteral("PARAM"),
+                    QStringLiteral("Tisk"));
+    if (withSubtitle)
+        requireFits(session, QStringLiteral("--subtitle"), subtitle, LocalAlias, QStringLiteral("PARAM"),
+                    QStringLiteral("Nazev"));
     const QString target = ReportExport::targetPath(ReportExport::Format::Pdf, pdf);
 
     dm.OpenTables();
@@ -244,11 +265,10 @@ int runReportCommand(Session &session, QStringList args, QTextStream &out)
         Field &tisk = param.fieldByName(QStringLiteral("Tisk"));
         Field &nazev = param.fieldByName(QStringLiteral("Nazev"));
         if (withTitle || number == 10)
-            tisk.setAsString(fitTitle(title, tisk.size(), QStringLiteral("--title"), out));
+            tisk.setAsString(title);
         if (withSubtitle || number == 10)
-            nazev.setAsString(
-                fitTitle(withSubtitle ? subtitle : filter, nazev.size(),
-                         withSubtitle ? QStringLiteral("--subtitle") : QStringLiteral("--filter"), out));
+            nazev.setAsString(withSubtitle ? subtitle
+                                           : fitTitle(filter, nazev.size(), QStringLiteral("--filter"), out));
         param.post();
     }
 

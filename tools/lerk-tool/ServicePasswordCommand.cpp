@@ -47,12 +47,20 @@ int runSetServicePassword(Session &session, QStringList args, QTextStream &out, 
                           QStringLiteral("Příkaz set-service-password nepřijímá \"%1\"; heslo se zadává na "
                                          "standardním vstupu.")
                               .arg(args.first()));
+    const bool terminal = isatty(STDIN_FILENO);
+    // An own password is changed or dropped only by someone who knows it; the default is known to all.
+    if (ServicePassword::hasOwn(dir)) {
+        if (terminal)
+            err << "Současné servisní heslo: " << Qt::flush;
+        if (!ServicePassword::matchesInDirectory(dir, readLine(terminal)))
+            throw EngineError(ErrorCode::InvalidValue,
+                              QStringLiteral("Současné servisní heslo nesouhlasí; nic nebylo změněno."));
+    }
     if (resetting) {
         const bool removed = ServicePassword::reset(dir);
         out << (removed ? "Servisní heslo je opět výchozí.\n" : "Servisní heslo už je výchozí.\n");
         return 0;
     }
-    const bool terminal = isatty(STDIN_FILENO);
     if (terminal) {
         err << "Nové servisní heslo: " << Qt::flush;
     }

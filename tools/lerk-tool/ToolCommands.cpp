@@ -37,7 +37,9 @@ const char *const Usage = R"(Použití: lerk-tool [--config ADRESÁŘ] PŘÍKAZ 
 
 Příkazy:
   init                          vytvoří chybějící aliasy DevaReru a LerkLO a prázdné tabulky
-  sql [--alias ALIAS] ŘÁDEK...  provede jeden příkaz SQL zadaný po řádcích (výchozí alias DevaReru)
+  sql [--alias ALIAS] ŘÁDEK...  provede jeden příkaz SQL zadaný po řádcích (výchozí alias DevaReru);
+                                řídicí znaky v hodnotách vypíše jako \n, \r, \t, \xHH, \uHHHH
+                                a zpětné lomítko jako \\
   count TABULKA [--filter VÝRAZ] vypíše počet záznamů tabulky s daným filtrem
   gen-data [--protocols N] [--seed S]
                                 naplní prázdný datový adresář ukázkovými daty
@@ -48,10 +50,50 @@ Příkazy:
                                 (5 a 6 pro okruh, 8 a 9 pro protokol)
   set-service-password [--reset]
                                 nastaví vlastní servisní heslo instalace (čte je ze standardního
-                                vstupu), --reset vrátí výchozí
+                                vstupu), --reset vrátí výchozí; je-li už vlastní heslo nastaveno,
+                                čte se nejprve ono (první řádek vstupu)
   archive SOUBOR [--overwrite]  zabalí datový adresář do archivu zip (existující soubor jen s --overwrite)
   restore SOUBOR                obnoví datový adresář z archivu zip
 )";
+
+// A stored text as one cell of a line: a line end, tab or terminal escape inside a value must not forge
+// another row or column or drive the terminal. Backslash starts an escape (C-style: \\ \n \r \t, else
+// \xHH or \uHHHH), so that every printed text means one stored text.
+QString escapedText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            continue;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            continue;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            continue;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            continue;
+        default:
+            break;
+        }
+        // Controls of both ranges, and the format and separator characters that reorder or break lines
+        // on a terminal (bidirectional overrides, line and paragraph separators).
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph) {
+            out += u < 0x100 ? QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'))
+                             : QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
 
 // Plain text of a stored value for the command line: ISO dates, True/False, empty as nothing.
 QString cellText(const QVariant &v)
@@ -68,7 +110,7 @@ QString cellText(const QVariant &v)
     case QMetaType::Double:
         return QString::number(v.toDouble(), 'g', 15);
     default:
-        return v.toString();
+        return escapedText(v.toString());
     }
 }
 
@@ -124,7 +166,7 @@ int cmdSql(Session &session, QStringList args)
     QStringList header;
     for (Field *f : q.fields())
         if (f->isStored())
-            header << f->name();
+            header << escapedText(f->name());
     out() << header.join(QLatin1Char('\t')) << '\n';
     const int columns = int(header.size());
     for (int r = 0; r < q.recordCount(); ++r) {
