@@ -6,19 +6,14 @@
 
 namespace lerk::AccessLevel {
 
-namespace {
-// The data module lives exactly as long as the run's login counts, so it carries the level.
-constexpr const char *LoginLevelProperty = "lerkLoginLevel";
-} // namespace
-
 QString codeText(const TDataModule1 &dm)
 {
-    return dm.property(LoginLevelProperty).toString();
+    return dm.loginLevel();
 }
 
 void setLoginLevel(TDataModule1 &dm, const QString &code)
 {
-    dm.setProperty(LoginLevelProperty, code);
+    dm.setLoginLevel(code);
 }
 
 bool isViewOnly(const QString &code)

@@ -34,6 +34,11 @@ public:
     Session &session() const { return m_session; }
     Ui &ui() const { return m_ui; }
 
+    // The access level this run's login established, P_kod as the login wrote it. Gates read it here and
+    // never from PARAM again: that table lies in the workstation's own directory, within its user's reach.
+    const QString &loginLevel() const { return m_loginLevel; }
+    void setLoginLevel(const QString &code) { m_loginLevel = code; }
+
     // --- tables
     Table &ParamTable;
     Table &UzivatelTable;
@@ -149,6 +154,7 @@ private:
     Ui &m_ui;
     QList<ReportDataSet> m_reportDataSets;
     bool m_settingDefaults = false;
+    QString m_loginLevel;
     QList<QPointer<DataSet>> m_refreshAfterDelete;
 };
 

@@ -8,6 +8,7 @@
 #include "Schema.h"
 #include "ScratchDirectory.h"
 #include "Session.h"
+#include "WholeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -242,6 +243,16 @@ bool checkRestoredFile(const QString &name, const QString &path)
         throw refuse(e.message());
     }
     return true;
+}
+
+// A restored file is never readable by everyone: it keeps what the file it replaces allowed its owner and
+// group, and a file new to the directory gets the register's own mode.
+unsigned restoredFileMode(const QString &target)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+        return unsigned(st.st_mode) & 0770;
+    return WholeFile::OwnerAndGroup;
 }
 
 // A database put in place as a new file must not find the companion files of the old one beside it: the
@@ -557,6 +568,7 @@ Result restore(const QString &archivePath, const QString &dataDir, ArchiveProgre
     try {
         for (const Entry &e : std::as_const(entries)) {
             const QString path = extractedDir.filePath(e.name);
+            WholeFile::createPrivate(path, restoredFileMode(QDir(dataDir).filePath(e.name)));
             QFile out(path);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(path));

@@ -532,6 +532,16 @@ void TestLerkTool::registerFilesAreForOwnerAndGroup()
     QCOMPARE(mode("config/data/lerk-data.sqlite"), 0660);
     QCOMPARE(mode("config/dataLO/lerk-local.sqlite"), 0660);
     QCOMPARE(mode("config/data/service-password"), 0640);
+
+    // Restored files come back no more open than they were, also where they had gone.
+    const QString archive = f.path(QStringLiteral("zaloha.zip"));
+    QVERIFY(f.run({QStringLiteral("archive"), archive}, 60000, {}, withMask).exitCode == 0);
+    QCOMPARE(mode("zaloha.zip"), 0640);
+    QVERIFY(QFile::remove(f.path(QStringLiteral("config/data/lerk-data.sqlite"))));
+    const Run restored = f.run({QStringLiteral("restore"), archive}, 60000, {}, withMask);
+    QVERIFY2(restored.exitCode == 0, qPrintable(restored.err));
+    QCOMPARE(mode("config/data/lerk-data.sqlite"), 0660);
+    QCOMPARE(mode("config/data/service-password"), 0640);
 }
 
 void TestLerkTool::qtNotesStayOutOfTheOutput()
