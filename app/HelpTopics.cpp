@@ -1,8 +1,8 @@
 #include "HelpTopics.h"
 
+#include "ResourceDirs.h"
 #include "Ui.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -10,7 +10,7 @@ namespace lerk::HelpTopics {
 
 QString defaultDirectory()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+    return ResourceDirs::directory(ResourceDirs::Kind::Help);
 }
 
 QString topicFile(const QString &dir, int context)

@@ -6,7 +6,8 @@ namespace lerk {
 
 class Ui;
 
-// The help: one HTML page per help context in "help/" beside the program, "index.html" the contents.
+// The help: one HTML page per help context in the help directory (ResourceDirs), "index.html" the
+// contents.
 namespace HelpTopics {
 
 constexpr int Contents = 0;

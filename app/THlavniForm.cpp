@@ -74,8 +74,7 @@ QString withoutAmpersand(const QString &caption)
 } // namespace
 
 THlavniForm::THlavniForm(Session &session, Ui &ui, QWidget *parent)
-    : QMainWindow(parent), m_session(session), m_ui(ui), m_helpDir(HelpTopics::defaultDirectory()),
-      m_programDir(QCoreApplication::applicationDirPath())
+    : QMainWindow(parent), m_session(session), m_ui(ui), m_helpDir(HelpTopics::defaultDirectory())
 {
     setObjectName(QStringLiteral("HlavniForm"));
     setWindowTitle(AppInfo::MainCaption);
@@ -538,7 +537,6 @@ void THlavniForm::FormActivate()
             m_previewer = m_ownPreviewer.get();
         }
         m_tisk = new TTiskFastForm(*m_dm, m_ui, *m_previewer, this);
-        m_tisk->setProgramDir(m_programDir);
         StartWork();
     } catch (const EngineError &e) {
         if (!e.isSilent())

@@ -69,7 +69,6 @@ public:
     void setReportPreviewer(ReportPreviewer *previewer) { m_previewer = previewer; }
     void setHelpDirectory(const QString &dir) { m_helpDir = dir; }
     QString helpDirectory() const { return m_helpDir; }
-    void setProgramDirectory(const QString &dir) { m_programDir = dir; }
     StatusPanels *statusPanels() const { return m_status; }
 
     // The object name a menu item gets from its caption: its ASCII letters and digits and a number that
@@ -118,7 +117,6 @@ private:
     StatusPanels *m_status = nullptr;
     QString m_loginKey;
     QString m_helpDir;
-    QString m_programDir;
     bool m_activating = false;
     bool m_exited = false;
 };

@@ -114,6 +114,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lerk"));
+    QApplication::setApplicationVersion(QStringLiteral(LERK_VERSION));
     applyLook();
     installCzechTranslations();
     QApplication::setWindowIcon(AppIcon::programIcon());
@@ -121,6 +122,7 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Evidence závad silnic."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Uloží obrázky oken do adresáře a skončí."),
                                         QStringLiteral("adresář"));

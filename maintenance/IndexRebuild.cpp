@@ -9,12 +9,12 @@
 
 namespace lerk::IndexRebuild {
 
-QString toolPath(const QString &programDir)
+QString toolPath(const QString &serviceDir)
 {
-    return QDir(programDir).filePath(QStringLiteral("SERVIS/PDXRBLD"));
+    return QDir(serviceDir).filePath(QStringLiteral("PDXRBLD"));
 }
 
-bool run(TDataModule1 &dm, Ui &ui, const QString &programDir)
+bool run(TDataModule1 &dm, Ui &ui, const QString &serviceDir)
 {
     dm.CloseTables();
     bool ran = false;
@@ -28,7 +28,7 @@ bool run(TDataModule1 &dm, Ui &ui, const QString &programDir)
             if (error == QProcess::FailedToStart)
                 loop.quit();
         });
-        tool.start(toolPath(programDir), {});
+        tool.start(toolPath(serviceDir), {});
         if (tool.waitForStarted()) {
             if (tool.state() != QProcess::NotRunning)
                 loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -2,12 +2,12 @@
 
 #include "IndexRebuild.h"
 #include "ModalWindow.h"
+#include "ResourceDirs.h"
 #include "TArchivaceObnovaForm.h"
 #include "TDataModule1.h"
 #include "TMazaniForm.h"
 #include "TSERVISForm.h"
 
-#include <QCoreApplication>
 #include <memory>
 
 namespace lerk {
@@ -29,7 +29,7 @@ template <typename Window> void openModal(THlavniForm &main, Window *&instance, 
 
 } // namespace
 
-void registerMaintenanceWindows(THlavniForm &main, const QString &programDir)
+void registerMaintenanceWindows(THlavniForm &main, const QString &serviceDir)
 {
     main.setCommandWindow(QStringLiteral("Archivaceaobnovadat1"),
                           [&main] { openModal(main, ArchivaceObnovaForm, &main); });
@@ -37,10 +37,11 @@ void registerMaintenanceWindows(THlavniForm &main, const QString &programDir)
                           [&main] { openModal(main, MazaniForm, &main); });
     // Centred on the screen rather than over the main window; parented for modality only.
     main.setCommandWindow(QStringLiteral("MazndatzaOS1"), [&main] { openModal(main, SERVISForm, &main); });
-    main.setCommandWindow(QStringLiteral("Indexacesoubor1"), [&main, programDir] {
+    main.setCommandWindow(QStringLiteral("Indexacesoubor1"), [&main, serviceDir] {
         if (TDataModule1 *dm = main.dataModule())
             IndexRebuild::run(*dm, main.ui(),
-                              programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir);
+                              serviceDir.isEmpty() ? ResourceDirs::directory(ResourceDirs::Kind::Service)
+                                                   : serviceDir);
     });
 }
 

@@ -3,11 +3,11 @@
 #include "EngineError.h"
 #include "ReportDocument.h"
 #include "ReportPreviewer.h"
+#include "ResourceDirs.h"
 #include "Session.h"
 #include "TDataModule1.h"
 #include "Ui.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -31,16 +31,16 @@ TTiskFastForm::~TTiskFastForm()
 QList<TTiskFastForm::ReportEntry> TTiskFastForm::reports() const
 {
     return {
-        {1, QStringLiteral("frf/OS.frf"), QStringLiteral("OS"), &m_dm.OSTable},
-        {2, QStringLiteral("frf/OKRUH.frf"), QStringLiteral("Okruh"), &m_dm.OkruhTable},
-        {3, QStringLiteral("frf/Silnice.frf"), QStringLiteral("Silnice"), &m_dm.SilniceTable},
-        {4, QStringLiteral("frf/CZavad.frf"), QStringLiteral("CDruh"), &m_dm.CDruhTable},
-        {5, QStringLiteral("frf/HARMONOGRAM.frf"), QStringLiteral("Protokol"), &m_dm.ProtokolTable},
-        {6, QStringLiteral("frf/SilniceU.frf"), QStringLiteral("Silnice"), &m_dm.SilniceTable},
-        {7, QStringLiteral("frf/Protokol-P.frf"), QStringLiteral("Protokol"), &m_dm.ProtokolTable},
-        {8, QStringLiteral("frf/Protokol-A4Q.frf"), QStringLiteral("ZavadyQ"), &m_dm.ZavadyQuery},
-        {9, QStringLiteral("frf/Protokol-A3Q.frf"), QStringLiteral("ZavadyQ"), &m_dm.ZavadyQuery},
-        {10, QStringLiteral("frf/Zavada-1Q.frf"), QStringLiteral("ZavadyQ"), &m_dm.ZavadyQuery},
+        {1, QStringLiteral("OS.frf"), QStringLiteral("OS"), &m_dm.OSTable},
+        {2, QStringLiteral("OKRUH.frf"), QStringLiteral("Okruh"), &m_dm.OkruhTable},
+        {3, QStringLiteral("Silnice.frf"), QStringLiteral("Silnice"), &m_dm.SilniceTable},
+        {4, QStringLiteral("CZavad.frf"), QStringLiteral("CDruh"), &m_dm.CDruhTable},
+        {5, QStringLiteral("HARMONOGRAM.frf"), QStringLiteral("Protokol"), &m_dm.ProtokolTable},
+        {6, QStringLiteral("SilniceU.frf"), QStringLiteral("Silnice"), &m_dm.SilniceTable},
+        {7, QStringLiteral("Protokol-P.frf"), QStringLiteral("Protokol"), &m_dm.ProtokolTable},
+        {8, QStringLiteral("Protokol-A4Q.frf"), QStringLiteral("ZavadyQ"), &m_dm.ZavadyQuery},
+        {9, QStringLiteral("Protokol-A3Q.frf"), QStringLiteral("ZavadyQ"), &m_dm.ZavadyQuery},
+        {10, QStringLiteral("Zavada-1Q.frf"), QStringLiteral("ZavadyQ"), &m_dm.ZavadyQuery},
     };
 }
 
@@ -52,9 +52,9 @@ std::optional<TTiskFastForm::ReportEntry> TTiskFastForm::report(int n) const
     return std::nullopt;
 }
 
-QString TTiskFastForm::programDir() const
+QString TTiskFastForm::templateDir() const
 {
-    return m_programDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_programDir;
+    return m_templateDir.isEmpty() ? ResourceDirs::directory(ResourceDirs::Kind::Templates) : m_templateDir;
 }
 
 ReportSources TTiskFastForm::reportSources(const QString &mainName, DataSet *main) const
@@ -81,7 +81,7 @@ std::unique_ptr<ReportDocument> TTiskFastForm::prepareReport(int n)
         return nullptr;
     }
     m_mainDataSet = entry->dataSet;
-    const QString path = QDir(programDir()).filePath(entry->templateFile);
+    const QString path = QDir(templateDir()).filePath(entry->templateFile);
     if (!QFileInfo::exists(path)) {
         m_ui.error(QStringLiteral("Šablona sestavy nebyla nalezena: %1\nSestavu nelze vytisknout.")
                        .arg(QDir::toNativeSeparators(path)));

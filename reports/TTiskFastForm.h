@@ -17,7 +17,7 @@ class TDataModule1;
 class Ui;
 
 // The report catalogue: the one place that knows the templates. RunReport binds the main dataset of a
-// report number, loads its template from "frf/" beside the program file and shows the prepared report.
+// report number, loads its template from the template directory and shows the prepared report.
 // Never shown itself; created once at start-up and kept for the whole run (global TiskFastForm).
 class TTiskFastForm : public QObject
 {
@@ -26,7 +26,7 @@ public:
     struct ReportEntry
     {
         int number = 0;
-        QString templateFile; // relative to the program's directory
+        QString templateFile; // relative to the template directory
         QString dataSetName;  // the name the template reads the main dataset by
         DataSet *dataSet = nullptr;
     };
@@ -43,10 +43,10 @@ public:
 
     QList<ReportEntry> reports() const;
     std::optional<ReportEntry> report(int n) const;
-    // The directory that holds "frf/": the program file's directory unless set otherwise, never the
-    // working directory.
-    QString programDir() const;
-    void setProgramDir(const QString &dir) { m_programDir = dir; }
+    // The directory that holds the templates: the program's own (ResourceDirs) unless set otherwise,
+    // never the working directory.
+    QString templateDir() const;
+    void setTemplateDir(const QString &dir) { m_templateDir = dir; }
     // The datasets a template can read: the main dataset under its name, the named report datasets of the
     // data module, PARAM and the organisation (Podnik), the last three as their current record.
     ReportSources reportSources(const QString &mainName, DataSet *main) const;
@@ -61,7 +61,7 @@ private:
     Ui &m_ui;
     ReportPreviewer &m_previewer;
     DataSet *m_mainDataSet = nullptr;
-    QString m_programDir;
+    QString m_templateDir;
     int m_reportYear = 0;
 };
 

@@ -83,13 +83,13 @@ class tst_Deletion : public QObject
     }
 
     // The main window after a login of a user of the level, the maintenance items registered with the
-    // program directory given; the windows they open are noted and closed at once.
-    void startProgram(int level, const QString &programDir = {})
+    // service directory given; the windows they open are noted and closed at once.
+    void startProgram(int level, const QString &serviceDir = {})
     {
         f.setUpUsers({{QStringLiteral("Novák"), QStringLiteral("tajne"), level, {}}});
         fill();
         f.start(AppFixture::choosing(QStringLiteral("Novák"), QStringLiteral("tajne")));
-        registerMaintenanceWindows(*f.main, programDir);
+        registerMaintenanceWindows(*f.main, serviceDir);
         f.main->setModalRunner([this](QDialog &dialog) {
             opened << dialog.objectName();
             return int(QDialog::Rejected);
@@ -288,7 +288,7 @@ private slots:
             script.write("#!/bin/sh\nsleep 0.3\necho hotovo > \"$(dirname \"$0\")/../ran\"\n");
         }
         QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        startProgram(2, programDir.path());
+        startProgram(2, QDir(programDir.path()).filePath(QStringLiteral("SERVIS")));
         bool openDuringRun = true;
         QTimer::singleShot(100, [&] { openDuringRun = f.main->dataModule()->ZavadyTable.isActive(); });
         QVERIFY(f.main->runCommand(QStringLiteral("Indexacesoubor1")));

@@ -108,7 +108,7 @@ private slots:
     void missingTemplateIsNamed()
     {
         QTemporaryDir program;
-        catalogue->setProgramDir(program.path());
+        catalogue->setTemplateDir(program.filePath(QStringLiteral("frf")));
         catalogue->RunReport(10);
         const QStringList errors = ui.texts(QStringLiteral("error"));
         QCOMPARE(errors.size(), 1);
@@ -148,7 +148,7 @@ private slots:
         QFETCH(QString, fragment);
         QTemporaryDir program;
         writeFile(program.filePath(QStringLiteral("frf/Zavada-1Q.frf")), content);
-        catalogue->setProgramDir(program.path());
+        catalogue->setTemplateDir(program.filePath(QStringLiteral("frf")));
         catalogue->RunReport(10);
         const QStringList errors = ui.texts(QStringLiteral("error"));
         QCOMPARE(errors.size(), 1);

@@ -1,5 +1,6 @@
 #include "ToolCommands.h"
 
+#include "AppInfo.h"
 #include "ArchiveCommand.h"
 #include "DefaultAliases.h"
 #include "EngineError.h"
@@ -8,6 +9,7 @@
 #include "LocalSql.h"
 #include "Query.h"
 #include "ReportCommand.h"
+#include "ResourceDirs.h"
 #include "Schema.h"
 #include "ServicePasswordCommand.h"
 #include "Session.h"
@@ -34,6 +36,7 @@ QTextStream &err()
 }
 
 const char *const Usage = R"(Použití: lerk-tool [--config ADRESÁŘ] PŘÍKAZ ...
+       lerk-tool --version           vypíše verzi a kde se hledají nápověda, šablony a servisní nástroje
 
 Příkazy:
   init                          vytvoří chybějící aliasy DevaReru a LerkLO a prázdné tabulky
@@ -93,6 +96,20 @@ QString escapedText(const QString &text)
         out += c;
     }
     return out;
+}
+
+// The version, and the resource directories an administrator checks after installing: the same ones
+// the program uses.
+int cmdVersion()
+{
+    using ResourceDirs::Kind;
+    out() << "lerk-tool " << LERK_VERSION << " (" << AppInfo::Name << ' ' << AppInfo::Version << ")\n"
+          << "Nápověda: " << QDir::toNativeSeparators(ResourceDirs::directory(Kind::Help)) << '\n'
+          << "Šablony sestav: " << QDir::toNativeSeparators(ResourceDirs::directory(Kind::Templates)) << '\n'
+          << "Servisní nástroje: " << QDir::toNativeSeparators(ResourceDirs::directory(Kind::Service))
+          << '\n';
+    out().flush();
+    return 0;
 }
 
 // Plain text of a stored value for the command line: ISO dates, True/False, empty as nothing.
@@ -209,6 +226,8 @@ int run(const QStringList &arguments)
             (args.isEmpty() ? err() : out()) << QString::fromUtf8(Usage) << exchangeUsage();
             return args.isEmpty() ? 2 : 0;
         }
+        if (args.first() == QLatin1String("--version"))
+            return cmdVersion();
         const QString command = args.takeFirst();
         Session session(configDir);
         if (command == QLatin1String("init"))
