@@ -6,6 +6,7 @@
 #include "LocalSqlValues.h"
 #include "Session.h"
 #include "SqliteBackend.h"
+#include "SystemReason.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -46,7 +47,7 @@ public:
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         m_db.setDatabaseName(m_temp);
         if (!m_db.open())
-            fail(m_db.lastError().text());
+            fail(sqlErrorReason(m_db.lastError()));
         // No journal: until the rename nobody but us sees the file, and a failure throws it away. FULL
         // synchronisation still puts the data on disk before the rename makes it the real file.
         exec(QStringLiteral("PRAGMA journal_mode = OFF"));
@@ -68,7 +69,7 @@ public:
     {
         QSqlQuery q(m_db);
         if (!q.exec(sql))
-            fail(q.lastError().text());
+            fail(sqlErrorReason(q.lastError()));
     }
 
     [[noreturn]] void fail(const QString &reason) const
@@ -85,7 +86,7 @@ public:
         std::filesystem::rename(std::filesystem::path(m_temp.toStdU16String()),
                                 std::filesystem::path(m_target.toStdU16String()), ec);
         if (ec)
-            fail(QString::fromStdString(ec.message()));
+            fail(errorCodeReason(ec));
         m_committed = true;
     }
 
@@ -184,7 +185,7 @@ int copyTableToFile(Database &db, const QString &table, const QString &filePath)
         QSqlQuery insert(writer.connection());
         if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(quoteIdentifier(fileDef.name), columnList, marks(columns.size()))))
-            writer.fail(insert.lastError().text());
+            writer.fail(sqlErrorReason(insert.lastError()));
         // Stored values go over as they are: the file keeps the same storage conventions.
         QSqlQuery rows = db.exec(
             QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
@@ -194,7 +195,7 @@ int copyTableToFile(Database &db, const QString &table, const QString &filePath)
             for (int i = 0; i < columns.size(); ++i)
                 insert.bindValue(i, rows.value(i));
             if (!insert.exec())
-                writer.fail(insert.lastError().text());
+                writer.fail(sqlErrorReason(insert.lastError()));
             ++count;
         }
     }

@@ -5,6 +5,7 @@
 #include "RowPlacement.h"
 #include "RowSearch.h"
 #include "Session.h"
+#include "SystemReason.h"
 #include "Value.h"
 
 #include <QLoggingCategory>
@@ -292,7 +293,7 @@ bool DataSet::tryRefresh() noexcept
     } catch (const EngineError &e) {
         failRows(e);
     } catch (const std::exception &e) {
-        failRows(EngineError(ErrorCode::General, QString::fromLocal8Bit(e.what())));
+        failRows(EngineError(ErrorCode::General, exceptionReason(e)));
     }
     return false;
 }
@@ -885,7 +886,7 @@ void DataSet::masterChanged() noexcept
     } catch (const EngineError &e) {
         failRows(e);
     } catch (const std::exception &e) {
-        failRows(EngineError(ErrorCode::General, QString::fromLocal8Bit(e.what())));
+        failRows(EngineError(ErrorCode::General, exceptionReason(e)));
     }
 }
 

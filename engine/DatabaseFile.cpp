@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "SqliteBackend.h"
+#include "SystemReason.h"
 #include "WholeFile.h"
 
 #include <QFile>
@@ -12,7 +13,7 @@ namespace lerk::DatabaseFile {
 
 namespace {
 
-EngineError failure(int code, const QString &file, const QString &what)
+EngineError failure(int code, const QString &file)
 {
     const QString name = QFileInfo(file).fileName();
     switch (code & 0xff) {
@@ -32,8 +33,9 @@ EngineError failure(int code, const QString &file, const QString &what)
         return EngineError(ErrorCode::Io,
                            QStringLiteral("Disk je plný, soubor \"%1\" nelze zapsat.").arg(name));
     default:
-        return EngineError(ErrorCode::Io,
-                           QStringLiteral("Se souborem databáze \"%1\" nelze pracovat: %2.").arg(file, what));
+        return EngineError(
+            ErrorCode::Io,
+            QStringLiteral("Se souborem databáze \"%1\" nelze pracovat: %2.").arg(file, sqliteReason(code)));
     }
 }
 
@@ -45,10 +47,9 @@ public:
     {
         const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_handle, flags, nullptr);
         if (rc != SQLITE_OK) {
-            const QString what = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QString();
             sqlite3_close(m_handle);
             m_handle = nullptr;
-            throw failure(rc, file, what);
+            throw failure(rc, file);
         }
         sqlite3_busy_timeout(m_handle, SqliteBackend::BusyTimeoutMs);
         m_file = file;
@@ -63,7 +64,7 @@ public:
     void check(int rc) const
     {
         if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-            throw failure(rc, m_file, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+            throw failure(rc, m_file);
     }
     void exec(const char *sql) const { check(sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr)); }
 
@@ -91,8 +92,7 @@ void copyPages(const Connection &from, const Connection &to)
 {
     sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
-        throw failure(sqlite3_errcode(to.handle()), to.file(),
-                      QString::fromUtf8(sqlite3_errmsg(to.handle())));
+        throw failure(sqlite3_errcode(to.handle()), to.file());
     int rc;
     // A lock held elsewhere is waited for a while before the copy gives up.
     for (int tries = 0;; ++tries) {
@@ -105,7 +105,7 @@ void copyPages(const Connection &from, const Connection &to)
     if (rc != SQLITE_DONE) {
         // The message of the failing side: a source that is no database, or a locked destination.
         const bool sourceSide = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
-        throw failure(rc, sourceSide ? from.file() : to.file(), QString::fromUtf8(sqlite3_errstr(rc)));
+        throw failure(rc, sourceSide ? from.file() : to.file());
     }
     to.check(finished);
 }

@@ -3,6 +3,7 @@
 #include "ColumnInfo.h"
 #include "CzechCollation.h"
 #include "DataSet.h"
+#include "SystemReason.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -534,8 +535,10 @@ EngineError SqliteBackend::translateNative(int nativeCode, const QString &text, 
         return EngineError(ErrorCode::UnknownField,
                            withContext(QStringLiteral("Pole neexistuje: %1")
                                            .arg(excerpt(text.section(QLatin1Char(':'), 1).trimmed()))));
+    // SQLite's own text is English: the person reads the Czech reason of its code, the statement says where.
     return EngineError(ErrorCode::General,
-                       withStatement(QStringLiteral("Chyba databáze (SQLite: %1).").arg(excerpt(text))));
+                       withStatement(QStringLiteral("Databáze příkaz odmítla (%1).")
+                                         .arg(sqliteReason(nativeCode < 0 ? code : nativeCode))));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "ColumnInfo.h"
 #include "EngineError.h"
 #include "SqliteBackend.h"
+#include "SystemReason.h"
 #include "Value.h"
 
 #include <QAtomicInt>
@@ -42,7 +43,7 @@ TransferFileReader::TransferFileReader(const QString &path)
         QStringLiteral("?mode=ro&immutable=1"));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     if (!m_db.open())
-        fail(m_db.lastError().text());
+        fail(sqlErrorReason(m_db.lastError()));
 
     QStringList tables;
     {
@@ -50,7 +51,7 @@ TransferFileReader::TransferFileReader(const QString &path)
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                                    "'sqlite\\_%' ESCAPE '\\'")))
-            fail(q.lastError().databaseText());
+            fail(sqlErrorReason(q.lastError()));
         while (q.next())
             tables << q.value(0).toString();
     }
@@ -98,7 +99,7 @@ void TransferFileReader::readRows(const std::function<void(const QVariantList &r
                     .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(m_def.name))))
         throw EngineError(
             ErrorCode::Io,
-            QStringLiteral("Soubor \"%1\" nelze číst: %2").arg(m_path, q.lastError().databaseText()));
+            QStringLiteral("Soubor \"%1\" nelze číst: %2").arg(m_path, sqlErrorReason(q.lastError())));
     const Formats formats;
     QVariantList row;
     int rowNumber = 0;
@@ -128,7 +129,7 @@ void TransferFileReader::readRows(const std::function<void(const QVariantList &r
     if (q.lastError().isValid())
         throw EngineError(
             ErrorCode::Io,
-            QStringLiteral("Soubor \"%1\" nelze číst: %2").arg(m_path, q.lastError().databaseText()));
+            QStringLiteral("Soubor \"%1\" nelze číst: %2").arg(m_path, sqlErrorReason(q.lastError())));
 }
 
 } // namespace lerk

@@ -1,6 +1,7 @@
 #include "WholeFile.h"
 
 #include "EngineError.h"
+#include "SystemReason.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,26 +16,6 @@
 namespace lerk::WholeFile {
 
 namespace {
-
-QString systemReason(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("na disku není místo");
-    case EFBIG:
-        return QStringLiteral("soubor by byl větší, než systém dovoluje");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("chybí oprávnění k zápisu");
-    case EROFS:
-        return QStringLiteral("disk je jen pro čtení");
-    case EIO:
-        return QStringLiteral("chyba vstupu/výstupu disku");
-    default:
-        return QStringLiteral("chyba systému %1").arg(error);
-    }
-}
 
 [[noreturn]] void fail(const QString &path, const QString &step, int error)
 {
