@@ -13,6 +13,7 @@
 #include "Session.h"
 #include "StartUp.h"
 #include "StatusPanels.h"
+#include "SystemReason.h"
 #include "TDataModule1.h"
 #include "TPassForm.h"
 #include "TTiskFastForm.h"
@@ -476,7 +477,7 @@ bool THlavniForm::runCommand(const QString &itemName)
         if (!e.isSilent())
             m_ui.error(e.message());
     } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
+        m_ui.error(exceptionReason(e));
     }
     return true;
 }
@@ -543,7 +544,7 @@ void THlavniForm::FormActivate()
             m_ui.error(e.message());
         close();
     } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
+        m_ui.error(exceptionReason(e));
         close();
     }
     Started = true;

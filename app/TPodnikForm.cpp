@@ -6,6 +6,7 @@
 #include "EngineError.h"
 #include "QtUi.h"
 #include "ServicePassword.h"
+#include "SystemReason.h"
 #include "TDataModule1.h"
 #include "THlavniForm.h"
 #include "Ui.h"
@@ -182,7 +183,7 @@ bool TPodnikForm::FormCloseQuery()
         // Stored, but not read back: nothing keeps the window open then.
         return !table.isEditing();
     } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
+        m_ui.error(exceptionReason(e));
         return !table.isEditing();
     }
 }

@@ -10,6 +10,7 @@
 #include "QtUi.h"
 #include "Query.h"
 #include "Session.h"
+#include "SystemReason.h"
 #include "Table.h"
 #include "Ui.h"
 #include "UserRecords.h"
@@ -217,7 +218,7 @@ bool TUzivatelForm::FormClose()
         if (!e.isSilent())
             m_ui.error(e.message());
     } catch (const std::exception &e) {
-        m_ui.error(QString::fromLocal8Bit(e.what()));
+        m_ui.error(exceptionReason(e));
     }
     return !UzivatelTable.isEditing();
 }

@@ -6,6 +6,7 @@
 #include "AppIcon.h"
 #include "AppInfo.h"
 #include "CatalogueCommands.h"
+#include "CommandLine.h"
 #include "EngineError.h"
 #include "ExchangeCommands.h"
 #include "MaintenanceCommands.h"
@@ -22,7 +23,6 @@
 #include "UserCommands.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -34,6 +34,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -119,16 +120,14 @@ int main(int argc, char *argv[])
     installCzechTranslations();
     QApplication::setWindowIcon(AppIcon::programIcon());
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Evidence závad silnic."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Uloží obrázky oken do adresáře a skončí."),
-                                        QStringLiteral("adresář"));
-    parser.addOption(screenshot);
-    parser.process(app);
-    const QString shots = parser.value(screenshot);
+    const CommandLine line =
+        CommandLine::parse(QApplication::arguments(), QApplication::applicationVersion());
+    if (line.action != CommandLine::Action::Run) {
+        std::fprintf(line.action == CommandLine::Action::Refuse ? stderr : stdout, "%s\n",
+                     line.message.toLocal8Bit().constData());
+        return line.action == CommandLine::Action::Refuse ? 1 : 0;
+    }
+    const QString shots = line.screenshotDir;
     if (!shots.isEmpty())
         QDir().mkpath(shots);
 

@@ -8,6 +8,7 @@
 #include "EngineError.h"
 #include "GridView.h"
 #include "StyleRepository.h"
+#include "SystemReason.h"
 #include "TTiskFastForm.h"
 #include "Ui.h"
 
@@ -136,7 +137,7 @@ void GridPanel::showError(const std::exception &e)
             m_ui.error(engine->message());
         return;
     }
-    m_ui.error(QString::fromLocal8Bit(e.what()));
+    m_ui.error(exceptionReason(e));
 }
 
 void GridPanel::setColumns(const QList<GridColumn> &columns, const QList<SortKey> &order)

@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "FieldType.h"
+#include "SystemReason.h"
 
 #include <QDate>
 #include <QDir>
@@ -148,7 +149,7 @@ DbaseReader::DbaseReader(const QString &path, CodePage fallback) : m_path(path),
         throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" neexistuje.").arg(path));
     if (!m_file.open(QIODevice::ReadOnly))
         throw EngineError(ErrorCode::Io,
-                          QStringLiteral("Soubor \"%1\" nelze otevřít: %2").arg(path, m_file.errorString()));
+                          QStringLiteral("Soubor \"%1\" nelze otevřít: %2").arg(path, fileReason(m_file)));
     m_size = m_file.size();
     if (m_size > 0) {
         m_data = m_file.map(0, m_size);
@@ -157,7 +158,7 @@ DbaseReader::DbaseReader(const QString &path, CodePage fallback) : m_path(path),
             if (m_buffer.size() != m_size)
                 throw EngineError(
                     ErrorCode::Io,
-                    QStringLiteral("Soubor \"%1\" nelze číst: %2").arg(path, m_file.errorString()));
+                    QStringLiteral("Soubor \"%1\" nelze číst: %2").arg(path, fileReason(m_file)));
             m_data = reinterpret_cast<const uchar *>(m_buffer.constData());
         }
     }
@@ -377,7 +378,7 @@ std::optional<CodePage> DbaseReader::codePageFile(const QString &path)
     QFile file(cpg);
     if (!file.open(QIODevice::ReadOnly))
         throw EngineError(ErrorCode::Io,
-                          QStringLiteral("Soubor \"%1\" nelze otevřít: %2").arg(cpg, file.errorString()));
+                          QStringLiteral("Soubor \"%1\" nelze otevřít: %2").arg(cpg, fileReason(file)));
     const QString name = QString::fromLatin1(file.read(64)).trimmed();
     // A code page we do not know would turn every letter with a diacritic into another one: refused,
     // not guessed.

@@ -7,6 +7,7 @@
 #include "FileTableReader.h"
 #include "LocalSql.h"
 #include "Session.h"
+#include "SystemReason.h"
 #include "TDataModule1.h"
 #include "Table.h"
 #include "TransferCheck.h"
@@ -82,9 +83,8 @@ public:
                                  .filePath(QStringLiteral(".lerk-prenos-XXXXXX")))
     {
         if (!m_temp.isValid())
-            throw EngineError(
-                ErrorCode::Io,
-                QStringLiteral("Do adresáře \"%1\" nelze zapisovat: %2").arg(dir, m_temp.errorString()));
+            throw EngineError(ErrorCode::Io, QStringLiteral("Do adresáře \"%1\" nelze zapisovat: %2")
+                                                 .arg(dir, reasonOfSystemText(m_temp.errorString())));
     }
 
     int write(Database &db, const QString &table, const QString &fileName)
@@ -109,9 +109,9 @@ public:
             std::filesystem::rename(std::filesystem::path(m_temp.filePath(m_names.at(i)).toStdU16String()),
                                     std::filesystem::path(targets.at(i).toStdU16String()), ec);
             if (ec)
-                throw EngineError(ErrorCode::Io,
-                                  QStringLiteral("Soubor \"%1\" nelze zapsat: %2")
-                                      .arg(targets.at(i), QString::fromStdString(ec.message())));
+                throw EngineError(
+                    ErrorCode::Io,
+                    QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(targets.at(i), errorCodeReason(ec)));
         }
     }
 

@@ -8,7 +8,9 @@
 #include "Schema.h"
 #include "ScratchDirectory.h"
 #include "Session.h"
+#include "SystemReason.h"
 #include "WholeFile.h"
+#include "ZipReason.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -79,20 +81,6 @@ bool isDatabaseFile(const QString &path)
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-QString zipError(zip_t *za)
-{
-    return QString::fromUtf8(zip_strerror(za));
-}
-
-QString openError(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
-
 struct ZipCloser
 {
     void operator()(zip_t *za) const
@@ -136,16 +124,11 @@ QString archivedDatabase(const QFileInfo &info, const QDir &snapshots)
     return copy;
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 void syncToDisk(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    const QString why = synced ? QString() : systemError();
+    const QString why = synced ? QString() : systemReason(errno);
     if (fd >= 0)
         ::close(fd);
     if (!synced)
@@ -163,18 +146,18 @@ void checkWrittenArchive(const QString &path, int entries)
                            QStringLiteral("Zapsaný archiv se nepodařilo přečíst zpět: %1").arg(why));
     };
     if (!za)
-        throw damaged(openError(error));
+        throw damaged(zipOpenReason(error));
     if (zip_get_num_entries(za.get(), 0) != entries)
         throw damaged(QStringLiteral("neobsahuje všechny soubory."));
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (zip_int64_t i = 0; i < entries; ++i) {
         zip_file_t *zf = zip_fopen_index(za.get(), zip_uint64_t(i), 0);
         if (!zf)
-            throw damaged(zipError(za.get()));
+            throw damaged(zipReason(za.get()));
         zip_int64_t got;
         while ((got = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
         }
-        const QString why = got < 0 ? QString::fromUtf8(zip_file_strerror(zf)) : QString();
+        const QString why = got < 0 ? zipReason(zf) : QString();
         zip_fclose(zf);
         if (got < 0)
             throw damaged(why);
@@ -190,13 +173,14 @@ void putArchiveInPlace(const QString &written, const QString &archivePath, int e
     if (::chmod(QFile::encodeName(written).constData(), 0640) != 0)
         throw EngineError(
             ErrorCode::Io,
-            QStringLiteral("Archivu \"%1\" nelze nastavit práva: %2").arg(archivePath, systemError()));
+            QStringLiteral("Archivu \"%1\" nelze nastavit práva: %2").arg(archivePath, systemReason(errno)));
     setFileTime(written, newest);
     syncToDisk(written);
     checkWrittenArchive(written, entries);
     if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(archivePath).constData()) != 0)
-        throw EngineError(ErrorCode::Io,
-                          QStringLiteral("Archiv \"%1\" nelze uložit: %2").arg(archivePath, systemError()));
+        throw EngineError(
+            ErrorCode::Io,
+            QStringLiteral("Archiv \"%1\" nelze uložit: %2").arg(archivePath, systemReason(errno)));
     syncToDisk(QFileInfo(archivePath).absolutePath());
 }
 
@@ -266,7 +250,7 @@ void moveDatabaseInPlace(const QString &source, const QString &target, const QSt
             std::rename(to.constData(), from.constData());
     };
     auto failed = [&putBack, &target] {
-        const QString why = systemError();
+        const QString why = systemReason(errno);
         putBack();
         return EngineError(ErrorCode::Io,
                            QStringLiteral("Soubor \"%1\" nelze nahradit: %2").arg(target, why));
@@ -417,7 +401,8 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
     int error = 0;
     ZipHandle za(zip_open(QFile::encodeName(written).constData(), ZIP_CREATE | ZIP_EXCL, &error));
     if (!za) {
-        result.error = QStringLiteral("Archiv \"%1\" nelze vytvořit: %2").arg(archivePath, openError(error));
+        result.error =
+            QStringLiteral("Archiv \"%1\" nelze vytvořit: %2").arg(archivePath, zipOpenReason(error));
         return result;
     }
 
@@ -441,18 +426,24 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
             options.stored = isStoredSuffix(info.fileName());
             zip_source_t *src = archiveEntrySource(za.get(), source, options);
             if (!src)
-                throw EngineError(ErrorCode::Io, zipError(za.get()));
+                throw EngineError(
+                    ErrorCode::Io,
+                    QStringLiteral("Archiv \"%1\" nelze vytvořit: %2").arg(archivePath, zipReason(za.get())));
             const zip_int64_t index = zip_file_add(za.get(), info.fileName().toUtf8().constData(), src,
                                                    ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
             if (index < 0) {
                 zip_source_free(src);
-                throw EngineError(ErrorCode::Io, zipError(za.get()));
+                throw EngineError(
+                    ErrorCode::Io,
+                    QStringLiteral("Archiv \"%1\" nelze vytvořit: %2").arg(archivePath, zipReason(za.get())));
             }
             // A stored file left at libzip's default method would be deflated by libzip; a deflated source
             // is copied as it is without being told, because its stat names the method.
             if (options.stored &&
                 zip_set_file_compression(za.get(), zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
-                throw EngineError(ErrorCode::Io, zipError(za.get()));
+                throw EngineError(
+                    ErrorCode::Io,
+                    QStringLiteral("Archiv \"%1\" nelze vytvořit: %2").arg(archivePath, zipReason(za.get())));
             const QDateTime modified = info.lastModified();
             zip_file_set_mtime(za.get(), zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0);
             if (!newest.isValid() || modified > newest)
@@ -468,7 +459,7 @@ Result archive(const QString &dataDir, const QString &archivePath, ArchiveProgre
         progress->totalSize(total);
     if (zip_close(za.get()) != 0) {
         result.error = QStringLiteral("Archiv \"%1\" nelze zapsat: %2")
-                           .arg(archivePath, sourceError.isEmpty() ? zipError(za.get()) : sourceError);
+                           .arg(archivePath, sourceError.isEmpty() ? zipReason(za.get()) : sourceError);
         if (progress)
             progress->endOfBatch();
         return result;
@@ -496,7 +487,8 @@ Result restore(const QString &archivePath, const QString &dataDir, ArchiveProgre
     int error = 0;
     ZipHandle za(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error));
     if (!za) {
-        result.error = QStringLiteral("Archiv \"%1\" nelze přečíst: %2").arg(archivePath, openError(error));
+        result.error =
+            QStringLiteral("Archiv \"%1\" nelze přečíst: %2").arg(archivePath, zipOpenReason(error));
         return result;
     }
 
@@ -571,30 +563,36 @@ Result restore(const QString &archivePath, const QString &dataDir, ArchiveProgre
             WholeFile::createPrivate(path, restoredFileMode(QDir(dataDir).filePath(e.name)));
             QFile out(path);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(path));
+                throw EngineError(
+                    ErrorCode::Io,
+                    QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(path, fileReason(out)));
             zip_file_t *zf = zip_fopen_index(za.get(), e.index, 0);
             if (!zf)
                 throw EngineError(ErrorCode::Io, QStringLiteral("Položku \"%1\" archivu nelze přečíst: %2")
-                                                     .arg(e.name, zipError(za.get())));
+                                                     .arg(e.name, zipReason(za.get())));
             zip_int64_t got;
             // The checksum is compared when the entry has been read to its end: a damaged entry fails
             // here, before anything in the data directory is touched.
             while ((got = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
                 if (out.write(buffer.constData(), got) != got) {
                     zip_fclose(zf);
-                    throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(path));
+                    throw EngineError(
+                        ErrorCode::Io,
+                        QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(path, fileReason(out)));
                 }
                 if (progress)
                     progress->bytesDone(got);
             }
-            const QString readError = got < 0 ? QString::fromUtf8(zip_file_strerror(zf)) : QString();
+            const QString readError = got < 0 ? zipReason(zf) : QString();
             zip_fclose(zf);
             if (got < 0)
                 throw EngineError(
                     ErrorCode::Damaged,
                     QStringLiteral("Položka \"%1\" archivu je poškozená: %2").arg(e.name, readError));
             if (!out.flush() || (out.close(), out.error() != QFileDevice::NoError))
-                throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(path));
+                throw EngineError(
+                    ErrorCode::Io,
+                    QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(path, fileReason(out)));
             extracted.insert(e.name, path);
         }
         QSet<QString> databases;

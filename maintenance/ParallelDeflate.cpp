@@ -16,9 +16,10 @@ namespace {
 // What deflate can reach back: the dictionary every block gets from the end of the one before.
 constexpr qint64 DictionarySize = 32768;
 
-QString zlibText(const z_stream &zs, int code)
+// zlib's own message is English; its code is what a developer needs, the person the Czech sentence.
+QString zlibText(int code)
 {
-    return zs.msg ? QString::fromLatin1(zs.msg) : QString::number(code);
+    return code == Z_MEM_ERROR ? QStringLiteral("není dost paměti") : QStringLiteral("chyba č. %1").arg(code);
 }
 
 } // namespace
@@ -118,7 +119,7 @@ void ParallelDeflate::work()
     const int init =
         deflateInit2(&zs, m_settings.level, Z_DEFLATED, -15, m_settings.memLevel, Z_DEFAULT_STRATEGY);
     if (init != Z_OK) {
-        fail(QStringLiteral("Soubor \"%1\" nelze zkomprimovat (zlib: %2).").arg(m_path, zlibText(zs, init)));
+        fail(QStringLiteral("Soubor \"%1\" nelze zkomprimovat (komprese: %2).").arg(m_path, zlibText(init)));
         return;
     }
     QByteArray input;
@@ -193,7 +194,7 @@ bool ParallelDeflate::deflateBlock(qint64 index, QFile &file, void *stream, QByt
     if (rc == Z_OK && dictionary > 0)
         rc = deflateSetDictionary(&zs, bytes, uInt(dictionary));
     if (rc != Z_OK) {
-        *error = QStringLiteral("Soubor \"%1\" nelze zkomprimovat (zlib: %2).").arg(m_path, zlibText(zs, rc));
+        *error = QStringLiteral("Soubor \"%1\" nelze zkomprimovat (komprese: %2).").arg(m_path, zlibText(rc));
         return false;
     }
     block.length = length;
@@ -213,7 +214,7 @@ bool ParallelDeflate::deflateBlock(qint64 index, QFile &file, void *stream, QByt
         produced = block.out.size() - zs.avail_out;
         if (rc == Z_STREAM_ERROR) {
             *error =
-                QStringLiteral("Soubor \"%1\" nelze zkomprimovat (zlib: %2).").arg(m_path, zlibText(zs, rc));
+                QStringLiteral("Soubor \"%1\" nelze zkomprimovat (komprese: %2).").arg(m_path, zlibText(rc));
             return false;
         }
         // The flush is complete when deflate left room in the output; the last block when the stream ended.

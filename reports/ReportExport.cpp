@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "ReportDocument.h"
+#include "SystemReason.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -124,20 +126,25 @@ QString whyNot(const QFileDevice &file)
     const QFileInfo info(file.fileName());
     if (info.exists() && !info.isWritable())
         return QStringLiteral("soubor existuje a nelze do něj zapisovat");
-    switch (file.error()) {
-    case QFileDevice::OpenError:
-        return QStringLiteral("soubor nelze otevřít pro zápis (chybí oprávnění k adresáři?)");
-    case QFileDevice::PermissionsError:
-        return QStringLiteral("chybí oprávnění k zápisu");
-    case QFileDevice::ResourceError:
-        return QStringLiteral("nedostatek místa na disku nebo systémových prostředků");
-    case QFileDevice::RenameError:
-    case QFileDevice::CopyError:
-        return QStringLiteral("dočasný soubor nelze přejmenovat na cílový");
-    case QFileDevice::WriteError:
-        return QStringLiteral("zápis se nezdařil (plný disk?)");
+    return fileReason(file);
+}
+
+// libxlsxwriter's own texts are English. Its file and zip failures come from the system, whose errno
+// says why; the rest are faults of the sheet we built.
+QString xlsxReason(lxw_error error, int systemError)
+{
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return systemError ? systemReason(systemError) : QStringLiteral("chyba zápisu sešitu");
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return systemReason(ENOMEM);
     default:
-        return QStringLiteral("chyba zápisu");
+        return QStringLiteral("sešit nelze sestavit (chyba knihovny sešitů č. %1)").arg(int(error));
     }
 }
 
@@ -402,11 +409,12 @@ void writeXlsx(ReportDocument &doc, const QString &path)
             ++row;
         }
     }
+    errno = 0;
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR)
-        throw ioError(path, QString::fromUtf8(lxw_strerror(err)));
+        throw ioError(path, xlsxReason(err, errno));
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
-        throw ioError(path, QStringLiteral("dočasný soubor nelze přejmenovat"));
+        throw ioError(path, QStringLiteral("dočasný soubor nelze přejmenovat (%1)").arg(systemReason(errno)));
     temp.setAutoRemove(false);
 }
 

@@ -5,6 +5,7 @@
 #include "GridHeader.h"
 #include "GridTexts.h"
 #include "GridView.h"
+#include "SystemReason.h"
 #include "Ui.h"
 #include "XlsxSheetWriter.h"
 
@@ -106,7 +107,7 @@ bool GridExporter::run(const QString &path, DataGrid::ExportFormat format)
     } catch (const EngineError &e) {
         ui.error(failedText(path, e.message()));
     } catch (const std::exception &e) {
-        ui.error(failedText(path, QString::fromLocal8Bit(e.what())));
+        ui.error(failedText(path, exceptionReason(e)));
     } catch (...) {
         ui.error(failedText(path, QStringLiteral("neočekávaná chyba")));
     }

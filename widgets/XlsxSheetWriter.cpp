@@ -1,5 +1,7 @@
 #include "XlsxSheetWriter.h"
 
+#include "SystemReason.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <atomic>
@@ -17,24 +19,17 @@ namespace lerk {
 
 QString czechFileError(int err)
 {
+    // The export names its target by folder and file: a missing part of the path is the folder.
     switch (err) {
     case ENOENT:
     case ENOTDIR:
         return QStringLiteral("složka neexistuje");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("chybí oprávnění k zápisu");
-    case EROFS:
-        return QStringLiteral("disk je jen pro čtení");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("na disku není dost místa");
     case EISDIR:
         return QStringLiteral("v cestě je složka");
     case 0:
         return QStringLiteral("chyba zápisu");
     default:
-        return QStringLiteral("chyba zápisu (%1)").arg(QString::fromLocal8Bit(std::strerror(err)));
+        return systemReason(err);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Schema.h"
 #include "ServicePasswordCommand.h"
 #include "Session.h"
+#include "SystemReason.h"
 #include "Table.h"
 
 #include <QCoreApplication>
@@ -274,7 +275,7 @@ int run(const QStringList &arguments)
         return 1;
     } catch (const std::exception &e) {
         out().flush();
-        err() << QStringLiteral("Neočekávaná chyba: %1").arg(QString::fromLocal8Bit(e.what())) << '\n';
+        err() << QStringLiteral("Neočekávaná chyba: %1").arg(exceptionReason(e)) << '\n';
         return 1;
     }
 }
