@@ -130,7 +130,6 @@ void TestToolMessages::refusalsAreCzech()
         const QStringList english = lerk::test::englishWordsIn(line);
         QVERIFY2(english.isEmpty(), qPrintable(english.join(QLatin1Char(',')) + QStringLiteral(": ") + line));
     }
-    qDebug().noquote() << said.trimmed();
 }
 
 // A database another workstation holds locked: the tool waits, then says so in Czech.
