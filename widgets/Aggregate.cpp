@@ -52,7 +52,8 @@ int formatDecimals(const QString &format)
 
 } // namespace
 
-QString formatSummary(const QVariant &value, SummaryKind kind, FieldType type, const QString &format)
+QString formatSummary(const QVariant &value, SummaryKind kind, FieldType type, const QString &format,
+                      const Formats &formats)
 {
     if (value.isNull() || kind == SummaryKind::None)
         return {};
@@ -60,9 +61,9 @@ QString formatSummary(const QVariant &value, SummaryKind kind, FieldType type, c
     if (!total && !isNumericType(type)) {
         switch (value.typeId()) {
         case QMetaType::QDate:
-            return value.toDate().toString(format.isEmpty() ? QStringLiteral("d.M.yyyy") : format);
+            return format.isEmpty() ? formats.formatDate(value.toDate()) : value.toDate().toString(format);
         case QMetaType::QTime:
-            return value.toTime().toString(format.isEmpty() ? QStringLiteral("H:mm:ss") : format);
+            return format.isEmpty() ? formats.formatTime(value.toTime()) : value.toTime().toString(format);
         case QMetaType::Bool:
             return value.toBool() ? GridTexts::Yes : GridTexts::No;
         default:
@@ -128,9 +129,10 @@ QString summaryLabel(SummaryKind kind)
     return {};
 }
 
-QString summaryText(const QVariant &value, SummaryKind kind, FieldType type, const QString &format)
+QString summaryText(const QVariant &value, SummaryKind kind, FieldType type, const QString &format,
+                    const Formats &formats)
 {
-    const QString text = formatSummary(value, kind, type, format);
+    const QString text = formatSummary(value, kind, type, format, formats);
     return text.isEmpty() ? text : GridTexts::SummaryLabel.arg(summaryLabel(kind), text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DataSetSummary.h"
 #include "FieldType.h"
+#include "Formats.h"
 #include "GridColumn.h"
 
 #include <QVariant>
@@ -23,14 +24,17 @@ struct Aggregate : Totals
 
 // A summary's value through a display format such as "###0" or "#,##0.00", without its label. Counts,
 // sums and averages are always grouped by thousands the Czech way; an average keeps at least two
-// decimals whatever the format; min and max read like the column's values (dates as dates).
-QString formatSummary(const QVariant &value, SummaryKind kind, FieldType type, const QString &format);
+// decimals whatever the format; min and max read like the column's values (dates and times without a
+// format in the workstation's formats).
+QString formatSummary(const QVariant &value, SummaryKind kind, FieldType type, const QString &format,
+                      const Formats &formats);
 
 // The short Czech word a footer puts before a summary of this kind; empty for None.
 QString summaryLabel(SummaryKind kind);
 
 // What a footer or group-footer cell shows: "Součet: 12 345,6"; empty when there is no value.
-QString summaryText(const QVariant &value, SummaryKind kind, FieldType type, const QString &format);
+QString summaryText(const QVariant &value, SummaryKind kind, FieldType type, const QString &format,
+                    const Formats &formats);
 
 // A summary text as it fits a cell of the given width: whole while it fits, else the value without its
 // label (the number is what a narrow column must still show), else the value cut with "…".

@@ -1080,8 +1080,9 @@ void DataGrid::refreshFooter()
         for (int i = 0; i < columns.size(); ++i) {
             const GridColumn &c = column(columns[i]);
             Field *f = m_model->fieldOf(columns[i]);
-            m_footerTexts.insert(columns[i], summaryText(totals.value(i).value(c.footer.kind, f->type()),
-                                                         c.footer.kind, f->type(), c.footer.format));
+            m_footerTexts.insert(columns[i],
+                                 summaryText(totals.value(i).value(c.footer.kind, f->type()), c.footer.kind,
+                                             f->type(), c.footer.format, m_dataSet->session().formats()));
         }
     } catch (const EngineError &e) {
         qCWarning(lcGrid) << "footer:" << e.message();

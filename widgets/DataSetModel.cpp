@@ -4,6 +4,7 @@
 #include "ErrorText.h"
 #include "Field.h"
 #include "GridTexts.h"
+#include "Session.h"
 #include "Value.h"
 
 #include <QFont>
@@ -364,7 +365,8 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         if (slot >= n.totals.size())
             return {};
         const QVariant v = n.totals[slot].value(col.groupFooter.kind, f->type());
-        return summaryText(v, col.groupFooter.kind, f->type(), col.groupFooter.format);
+        return summaryText(v, col.groupFooter.kind, f->type(), col.groupFooter.format,
+                           m_dataSet->session().formats());
     }
 
     QVariant value;

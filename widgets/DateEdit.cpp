@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lerk {
 
@@ -18,17 +19,23 @@ DateEdit::DateEdit(const Formats &formats, QWidget *parent) : QLineEdit(parent),
     drop->setObjectName(QStringLiteral("calendarButton"));
     drop->setToolTip(QStringLiteral("Kalendář"));
     connect(drop, &QAction::triggered, this, &DateEdit::showCalendar);
-    // Only what can become a date: digits and the short format's separators, three parts at most.
+    // A numeric format takes only what can become a date: digits and the format's separators, three parts
+    // at most. A format with day or month names, or with quoted text, is typed as written.
+    static const QRegularExpression numericFormat(QStringLiteral("^[dMy]+([^A-Za-z'\\d]+[dMy]+)*$"));
+    const QString &format = m_formats.shortDate;
+    if (!numericFormat.match(format).hasMatch() || format.contains(QLatin1String("ddd")) ||
+        format.contains(QLatin1String("MMM")))
+        return;
     QString separators;
-    for (const QChar c : m_formats.shortDate)
+    for (const QChar c : format)
         if (!c.isLetter() && !separators.contains(c))
             separators += c;
     if (separators.isEmpty())
         separators = QStringLiteral(".");
-    const QString sep = QLatin1Char('[') + QRegularExpression::escape(separators) + QLatin1Char(']');
+    const QString sep = QLatin1Char('[') + QRegularExpression::escape(separators) + QStringLiteral("]+");
     setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\d{0,4}(%1\\d{0,4}(%1\\d{0,4})?)?").arg(sep)), this));
-    setMaxLength(10);
+    setMaxLength(std::max(10, int(m_formats.formatDate(QDate(2000, 12, 28)).size())));
 }
 
 void DateEdit::setDate(const QDate &date)

@@ -156,6 +156,8 @@ private slots:
 
     void summaryTexts_data();
     void summaryTexts();
+    void summariesFollowWorkstationFormats_data();
+    void summariesFollowWorkstationFormats();
     void footersMatchSql_data();
     void footersMatchSql();
     void nestedFooterLevelsLookDifferent();
@@ -290,7 +292,32 @@ void tst_GridSummaries::summaryTexts()
     QFETCH(FieldType, type);
     QFETCH(QString, format);
     QFETCH(QString, text);
-    QCOMPARE(summaryText(value, kind, type, format), text);
+    QCOMPARE(summaryText(value, kind, type, format, Formats()), text);
+}
+
+void tst_GridSummaries::summariesFollowWorkstationFormats_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("date") << QVariant(QDate(2008, 5, 3)) << FieldType::Date << "" << cz("Min: 2008-05-03");
+    QTest::newRow("time") << QVariant(QTime(7, 5, 9)) << FieldType::Time << "" << cz("Min: 07.05");
+    QTest::newRow("the column's own format first")
+        << QVariant(QDate(2008, 5, 3)) << FieldType::Date << "d.M.yy" << cz("Min: 3.5.08");
+}
+
+// A workstation whose short date and long time formats are not the defaults reads its summaries in them.
+void tst_GridSummaries::summariesFollowWorkstationFormats()
+{
+    QFETCH(QVariant, value);
+    QFETCH(FieldType, type);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    Formats formats;
+    formats.shortDate = QStringLiteral("yyyy-MM-dd");
+    formats.longTime = QStringLiteral("HH.mm");
+    QCOMPARE(summaryText(value, SummaryKind::Min, type, format, formats), text);
 }
 
 void tst_GridSummaries::footersMatchSql_data()
@@ -330,7 +357,8 @@ void tst_GridSummaries::footersMatchSql()
         aggregate = aggregate.arg(quoteIdentifier(field));
     QSqlQuery all = db.exec(QStringLiteral("SELECT %1 FROM \"Souhrn\"").arg(aggregate));
     QVERIFY(all.next());
-    const QString expectedFooter = summaryText(typed(all.value(0), kind, type), kind, type, format);
+    const QString expectedFooter =
+        summaryText(typed(all.value(0), kind, type), kind, type, format, Formats());
     QVERIFY(!expectedFooter.isEmpty());
     QCOMPARE(m_grid->footerText(c), expectedFooter);
     QCOMPARE(m_grid->footer()->text(c), expectedFooter);
@@ -341,13 +369,13 @@ void tst_GridSummaries::footersMatchSql()
         db.exec(QStringLiteral("SELECT \"OS\", %1 FROM \"Souhrn\" GROUP BY \"OS\"").arg(aggregate));
     while (outer.next())
         expected.insert(groupKey(outer.value(0)),
-                        summaryText(typed(outer.value(1), kind, type), kind, type, format));
+                        summaryText(typed(outer.value(1), kind, type), kind, type, format, Formats()));
     QSqlQuery inner =
         db.exec(QStringLiteral("SELECT \"OS\", \"OKRUH\", %1 FROM \"Souhrn\" GROUP BY \"OS\", \"OKRUH\"")
                     .arg(aggregate));
     while (inner.next())
         expected.insert(groupKey(inner.value(0), inner.value(1), true),
-                        summaryText(typed(inner.value(2), kind, type), kind, type, format));
+                        summaryText(typed(inner.value(2), kind, type), kind, type, format, Formats()));
 
     DataSetModel *model = m_grid->model();
     const GroupLayout &layout = model->layout();
