@@ -1,5 +1,6 @@
 #include "DataGrid.h"
 
+#include "Aggregate.h"
 #include "BusyCursor.h"
 #include "Clock.h"
 #include "DataSet.h"
@@ -676,6 +677,17 @@ void DataGrid::setColumnsFromFields()
     setColumns(columns);
 }
 
+int DataGrid::footerWidth(const GridColumn &column, const Field *field) const
+{
+    // A total of up to seven digits is shown whole, with its label: a register of a hundred thousand
+    // protocols must not lose "Počet:" or the leading digits.
+    constexpr double WidestTotal = 9999999;
+    const SummaryKind kind = column.footer.kind;
+    if (!field || (kind != SummaryKind::Count && kind != SummaryKind::Sum && kind != SummaryKind::Average))
+        return 0;
+    return m_footer->cellWidthFor(summaryText(WidestTotal, kind, field->type(), column.footer.format));
+}
+
 void DataGrid::applyColumnSettings()
 {
     const QFontMetrics fm(m_view->font());
@@ -703,6 +715,7 @@ void DataGrid::applyColumnSettings()
             }
             width = std::max(fm.horizontalAdvance(captionOf(i)) + 36,
                              fm.horizontalAdvance(QLatin1Char('0')) * chars + 16);
+            width = std::max(width, footerWidth(c, f));
         }
         m_view->setColumnWidth(i, width);
     }

@@ -13,6 +13,7 @@
 namespace lerk {
 
 class DataSet;
+class Field;
 class FilterPanel;
 class GridDelegate;
 class GridFooter;
@@ -185,6 +186,8 @@ private:
     void updateHeaderMarks();
     void updateGroupBox();
     void applyColumnSettings();
+    // The width a fitted column needs for the largest total its footer is meant to show; 0 without one.
+    int footerWidth(const GridColumn &column, const Field *field) const;
     void onFocusChanged(QWidget *old, QWidget *now);
     QList<int> summaryColumns(bool groupFooter) const;
 

@@ -3,8 +3,11 @@
 // recount of all, the footer, the prints, the periodic save, closing, a duplicate wherever it is posted,
 // and a read-only login.
 
+#include "Aggregate.h"
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
+#include "DataGrid.h"
+#include "GridFooter.h"
 #include "LookupBox.h"
 #include "RecordingFixture.h"
 #include "TZavadyForm.h"
@@ -368,6 +371,31 @@ private slots:
         clickCell(defects(), 0, QStringLiteral("PORADI"));
         QTRY_COMPARE(protocols()->footerText(protocols()->columnOf(QStringLiteral("CISLO"))),
                      QStringLiteral("Počet: 4"));
+    }
+
+    // Totals of a large register show whole, with their labels: seven digits in each footer.
+    void footersShowLargeTotalsWhole()
+    {
+        f.setUpRegister();
+        f.db().exec(QStringLiteral("UPDATE Protokol SET PZ = 3333333, PN = 3333333"));
+        open();
+        DataGrid *grid = protocols();
+        auto *footer = grid->findChild<GridFooter *>(QStringLiteral("gridFooter"));
+        QVERIFY(footer);
+        for (const char *field : {"PZ", "PN"}) {
+            const int c = grid->columnOf(QString::fromLatin1(field));
+            QTRY_COMPARE(grid->footerText(c), QStringLiteral("Součet: 9") + QChar(0xA0) +
+                                                  QStringLiteral("999") + QChar(0xA0) +
+                                                  QStringLiteral("999"));
+            QCOMPARE(footer->shownText(c), grid->footerText(c));
+        }
+        // A register of over a million protocols: the count as the footer writes it.
+        const int cislo = grid->columnOf(QStringLiteral("CISLO"));
+        const QString million =
+            summaryText(qlonglong(1234567), SummaryKind::Count, FieldType::Text, QStringLiteral("###0"));
+        QVERIFY(million.startsWith(QStringLiteral("Počet: 1")));
+        footer->setTexts({{cislo, million}});
+        QCOMPARE(footer->shownText(cislo), million);
     }
 
     void printProtocol_data()
