@@ -12,7 +12,9 @@
 #include "TDataModule1.h"
 #include "TNacitamForm.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -288,6 +290,30 @@ private slots:
         });
         QCOMPARE(beepsSeen, 3);
         QVERIFY(f.main->LoggedIn);
+    }
+
+    // An office with many users: the name list drops ten rows, not the whole screen.
+    void userListDropsTenRows()
+    {
+        QList<User> users;
+        for (int i = 1; i <= 40; ++i)
+            users << User{
+                QStringLiteral("Uživatel %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("h"), 2, {}};
+        users << User{QStringLiteral("Svoboda"), QStringLiteral("heslo"), 3, {}};
+        f.setUpUsers(users);
+        int rowsShown = 0;
+        f.start([&](TPassForm &pass) {
+            QComboBox *names = pass.DBLookupComboBox1;
+            names->showPopup();
+            QAbstractItemView *view = names->view();
+            QTRY_VERIFY(view->isVisible());
+            const int row = view->visualRect(view->model()->index(1, 0)).height();
+            QVERIFY(row > 0);
+            rowsShown = qRound(double(view->viewport()->height()) / row);
+            names->hidePopup();
+            AppFixture::typing(QStringLiteral("heslo"))(pass);
+        });
+        QCOMPARE(rowsShown, 10);
     }
 
     void cancelledLoginEndsTheProgramWritingNothing_data()
