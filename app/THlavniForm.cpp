@@ -266,10 +266,8 @@ void THlavniForm::createMenu()
     addItem(zavady, QStringLiteral("Zápis závad do protokolu"), QStringLiteral("Zápis závad do protokolu"),
             4310, [this] {
                 // The user's filter stays on the protocols after the window closes, for the whole run.
-                if (m_dm && !UserFilter.isEmpty()) {
-                    m_dm->ProtokolTable.setFilter(UserFilter);
-                    m_dm->ProtokolTable.setFiltered(true);
-                }
+                if (m_dm)
+                    m_dm->ApplyUserFilter(UserFilter);
                 return true;
             });
     addItem(zavady, QStringLiteral("Závady  Odstraněné "), QStringLiteral("Závady  Odstraněné "), 4410,

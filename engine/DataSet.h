@@ -126,6 +126,11 @@ public:
     QString filter() const { return m_filter.text(); }
     void setFiltered(bool on);
     bool isFiltered() const { return m_filtered; }
+    // While on, the filter (while switched on) also bounds what may be stored: a post whose record
+    // would not pass it is refused (OutsideFilter) and nothing is stored, so that a record never
+    // vanishes from under the person who typed it, leaving another record current without a word.
+    void setFilterBoundsPosts(bool on) { m_filterBoundsPosts = on; }
+    bool filterBoundsPosts() const { return m_filterBoundsPosts; }
 
     // --- view: a grid's own filter and sort on top of the filter, range and order the windows set.
     // filter() and the order keep answering what the windows set. Checked before anything changes: an
@@ -138,7 +143,9 @@ public:
     // --- master link: the detail shows the rows whose detail fields (default: the first fields of its
     // order) equal the master's current values, and takes those values when a record is inserted. When
     // reading the detail's rows for a new master record fails, the detail shows no rows and reports the
-    // failure through errorOccurred.
+    // failure through errorOccurred. A new detail record is refused (NoMasterRecord), at insert and at
+    // post, while the master's record is not stored with those values: none, a new one, or one whose
+    // link fields were changed and not yet posted.
     void setMasterSource(DataSet *master, const QString &masterFields, const QString &detailFields = {});
     DataSet *masterSource() const { return m_link.master(); }
     QString masterFields() const { return m_link.masterFields().join(QLatin1Char(';')); }
@@ -153,6 +160,7 @@ public:
 
     // Internal to Field: the record field values are read from and written to.
     QVariant fieldValue(const Field &f) const;
+    QVariant oldFieldValue(const Field &f) const;
     void setFieldValue(Field &f, const QVariant &value);
 
     // Storage conversion shared with statements and readers.
@@ -212,6 +220,10 @@ private:
     void repositionAfterWrite(qint64 id, bool inserted);
     RecordWriter &writer();
     void applyMasterValues();
+    // Whether the current record is stored with the values it shows in these fields.
+    bool storedWith(const QStringList &fieldNames);
+    void checkMasterStored();
+    void checkPassesFilter(qint64 id);
     void masterChanged() noexcept;
     // Posts the pending edits of the details (of those linked through linkField, when given).
     void prepareDetails(const Field *linkField = nullptr);
@@ -238,6 +250,7 @@ private:
 
     FilterExpr m_filter;
     bool m_filtered = false;
+    bool m_filterBoundsPosts = false;
     FilterExpr m_viewFilter;
     QList<SortKey> m_viewOrder;
 

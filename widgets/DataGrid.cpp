@@ -635,6 +635,11 @@ bool DataGrid::postEdits(bool follow)
     return true;
 }
 
+bool DataGrid::commitOpenEditorAgain()
+{
+    return m_delegate->commitOpenEditor(true);
+}
+
 void DataGrid::showError(const QString &message)
 {
     ui().error(message);

@@ -127,6 +127,9 @@ public:
     // false when the post was refused (the row stays in edit); follow: the focus goes to the posted
     // record, which may have moved.
     bool postEdits(bool follow = true);
+    // Stores the open cell editor's value for a person's explicit request (closing, saving), offering
+    // once more a value refused before; false when refused again, and the person is told.
+    bool commitOpenEditorAgain();
     bool beginEdit(const QModelIndex &index);
     // Finds the next row, from the current one on, whose text in the column starts with text.
     bool incrementalSearch(int column, const QString &text);

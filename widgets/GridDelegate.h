@@ -41,7 +41,9 @@ public:
 
     // Stores what the open editor holds before the focus leaves its cell. false: the value was
     // refused (the person was told once), and the editor stays open with the text and the focus.
-    bool commitOpenEditor();
+    // again: offers a text refused before once more and tells a new refusal (a person's explicit
+    // request to store, such as closing the window; the refusal may have been a passing lock).
+    bool commitOpenEditor(bool again = false);
     QWidget *openEditor() const { return m_editor; }
 
     // Lookup and date cells of the focused row show their drop-down button while no editor is open.
@@ -68,7 +70,7 @@ protected:
 
 private:
     const Formats &formats() const;
-    bool commit(QWidget *editor);
+    bool commit(QWidget *editor, bool again = false);
     static QString textOf(QWidget *editor);
 
     DataSetModel *m_model;
