@@ -685,6 +685,8 @@ void DataSet::checkBrowseMode()
         return;
     prepareDetails();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        // A value typed into a new record makes it one worth keeping.
+        storePendingInput();
         if (m_modified || m_state == DataSetState::Edit)
             post();
         else
@@ -697,6 +699,7 @@ void DataSet::post()
     requireActive();
     if (!isEditing())
         return;
+    storePendingInput();
     prepareDetails();
     if (beforePost)
         beforePost(*this);
@@ -716,6 +719,39 @@ void DataSet::post()
         }
     }
     emit afterPost();
+}
+
+void DataSet::setPendingInput(QObject *owner, PendingInput input)
+{
+    clearPendingInput(owner);
+    m_pendingInputs.append({QPointer<QObject>(owner), std::move(input)});
+}
+
+void DataSet::clearPendingInput(QObject *owner)
+{
+    m_pendingInputs.removeIf([owner](const auto &entry) { return !entry.first || entry.first == owner; });
+}
+
+void DataSet::storePendingInput()
+{
+    // A copy: storing a value runs the field's handlers, which may register or clear controls.
+    const auto inputs = m_pendingInputs;
+    for (const auto &[owner, input] : inputs)
+        if (owner && input.store && !input.store())
+            throw EngineError::aborted();
+}
+
+void DataSet::dropPendingInput() noexcept
+{
+    const auto inputs = m_pendingInputs;
+    for (const auto &[owner, input] : inputs) {
+        try {
+            if (owner && input.drop)
+                input.drop();
+        } catch (...) {
+            // What a control held is gone with the changes either way.
+        }
+    }
 }
 
 void DataSet::doPost()
@@ -780,6 +816,7 @@ void DataSet::cancel()
 {
     if (!isEditing())
         return;
+    dropPendingInput();
     prepareDetails();
     const bool wasInsert = m_state == DataSetState::Insert;
     m_editRow.clear();

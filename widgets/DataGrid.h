@@ -124,7 +124,7 @@ public:
     void moveToNextCell();
     bool deleteCurrentRecord();
     // false when the post was refused (the row stays in edit); follow: the focus goes to the posted
-    // record, which may have moved.
+    // record also when it kept its place (it always follows a record that moved).
     bool postEdits(bool follow = true);
     bool beginEdit(const QModelIndex &index);
     // Finds the next row, from the current one on, whose text in the column starts with text.
@@ -173,6 +173,12 @@ private:
     void startNewRow();
     // Esc outside an editor: the row's changes are dropped.
     void cancelRow();
+    // Whether an editor in the cell holds a value of the record the dataset is editing.
+    bool editsCurrentRecord(const QModelIndex &cell) const;
+    // Asked by the dataset before it posts or cancels the record: the open cell's value goes into the
+    // record (false: it was refused, and the person told), or is dropped with the record's changes.
+    bool storeOpenEditor();
+    void dropOpenEditor();
     // Runs an entry point of the grid; an error it throws is shown, never passed on to Qt.
     template <typename F> void guarded(F &&f);
     void refreshFooter();
