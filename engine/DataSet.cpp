@@ -721,10 +721,10 @@ void DataSet::post()
     emit afterPost();
 }
 
-void DataSet::setPendingInput(QObject *owner, PendingInput input)
+void DataSet::setPendingInput(QObject *owner, std::function<bool()> store)
 {
     clearPendingInput(owner);
-    m_pendingInputs.append({QPointer<QObject>(owner), std::move(input)});
+    m_pendingInputs.append({QPointer<QObject>(owner), std::move(store)});
 }
 
 void DataSet::clearPendingInput(QObject *owner)
@@ -736,22 +736,9 @@ void DataSet::storePendingInput()
 {
     // A copy: storing a value runs the field's handlers, which may register or clear controls.
     const auto inputs = m_pendingInputs;
-    for (const auto &[owner, input] : inputs)
-        if (owner && input.store && !input.store())
+    for (const auto &[owner, store] : inputs)
+        if (owner && store && !store())
             throw EngineError::aborted();
-}
-
-void DataSet::dropPendingInput() noexcept
-{
-    const auto inputs = m_pendingInputs;
-    for (const auto &[owner, input] : inputs) {
-        try {
-            if (owner && input.drop)
-                input.drop();
-        } catch (...) {
-            // What a control held is gone with the changes either way.
-        }
-    }
 }
 
 void DataSet::doPost()
@@ -816,7 +803,6 @@ void DataSet::cancel()
 {
     if (!isEditing())
         return;
-    dropPendingInput();
     prepareDetails();
     const bool wasInsert = m_state == DataSetState::Insert;
     m_editRow.clear();

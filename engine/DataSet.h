@@ -155,14 +155,8 @@ public:
     // --- controls that hold a typed value outside the record (a grid's open cell editor). Before the
     // record is posted, or left by a move that posts it, each puts its value into the record; one that
     // cannot (the value was refused, and the person was told) answers false, and the post is abandoned
-    // silently. When the record's changes are cancelled, each drops what it holds. One registration per
-    // owner, which clears it before it goes.
-    struct PendingInput
-    {
-        std::function<bool()> store;
-        std::function<void()> drop;
-    };
-    void setPendingInput(QObject *owner, PendingInput input);
+    // silently. One registration per owner, which clears it before it goes.
+    void setPendingInput(QObject *owner, std::function<bool()> store);
     void clearPendingInput(QObject *owner);
 
     // Internal to Field: the record field values are read from and written to.
@@ -233,7 +227,6 @@ private:
     void setState(DataSetState state);
     void requireActive() const;
     void storePendingInput();
-    void dropPendingInput() noexcept;
 
     Session &m_session;
     FieldList m_fields;
@@ -260,7 +253,7 @@ private:
     MasterLink m_link;
     QList<DataSet *> m_details; // datasets linked to this one as their master
     QList<QMetaObject::Connection> m_tableChangedConnections;
-    QList<std::pair<QPointer<QObject>, PendingInput>> m_pendingInputs;
+    QList<std::pair<QPointer<QObject>, std::function<bool()>>> m_pendingInputs;
 };
 
 } // namespace lerk

@@ -338,8 +338,8 @@ void DataGrid::bindSignals()
                              [this] { guarded([this] { stateChanged(); }); });
     m_connections << connect(ds, &DataSet::afterPost, this, [this] { scheduleSummaries(); });
     // Whoever stores the record (the navigator, a timer, a window's step) stores the cell being typed
-    // with it; whoever cancels it drops the cell's text as well.
-    ds->setPendingInput(this, {[this] { return storeOpenEditor(); }, [this] { dropOpenEditor(); }});
+    // with it. A cancel needs nothing here: the row shown again puts the stored value into the editor.
+    ds->setPendingInput(this, [this] { return storeOpenEditor(); });
 }
 
 bool DataGrid::editsCurrentRecord(const QModelIndex &cell) const
@@ -363,14 +363,6 @@ bool DataGrid::storeOpenEditor()
     if (m_delegate->isCommitting() || !editsCurrentRecord(m_delegate->openEditorIndex()))
         return true;
     return m_delegate->commitOpenEditor();
-}
-
-void DataGrid::dropOpenEditor()
-{
-    QWidget *editor = m_delegate->openEditor();
-    if (!editor || m_delegate->isCommitting() || !editsCurrentRecord(m_delegate->openEditorIndex()))
-        return;
-    emit m_delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void DataGrid::rowsChanged()

@@ -175,10 +175,9 @@ private:
     void cancelRow();
     // Whether an editor in the cell holds a value of the record the dataset is editing.
     bool editsCurrentRecord(const QModelIndex &cell) const;
-    // Asked by the dataset before it posts or cancels the record: the open cell's value goes into the
-    // record (false: it was refused, and the person told), or is dropped with the record's changes.
+    // Asked by the dataset before it posts the record: the open cell's value goes into the record;
+    // false when it was refused (and the person told).
     bool storeOpenEditor();
-    void dropOpenEditor();
     // Runs an entry point of the grid; an error it throws is shown, never passed on to Qt.
     template <typename F> void guarded(F &&f);
     void refreshFooter();

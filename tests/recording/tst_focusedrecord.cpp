@@ -143,6 +143,8 @@ private slots:
         GridView *view = grid->view();
         DataSet *ds = grid->dataSet();
         QCOMPARE(ds->recNo(), ds->recordCount());
+        // The grid shows the record the data stands on as the current one.
+        QCOMPARE(grid->model()->datasetRowAt(view->currentIndex().row()), ds->currentRow());
         // The person sees the record, as painted, and clicks it.
         view->viewport()->repaint();
         const int row = rowWith(grid, keyField, key);
