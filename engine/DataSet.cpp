@@ -723,6 +723,8 @@ void DataSet::checkBrowseMode()
         return;
     prepareDetails();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        // A value typed into a new record makes it one worth keeping.
+        storePendingInput();
         if (m_modified || m_state == DataSetState::Edit)
             post();
         else
@@ -735,6 +737,7 @@ void DataSet::post()
     requireActive();
     if (!isEditing())
         return;
+    storePendingInput();
     prepareDetails();
     if (beforePost)
         beforePost(*this);
@@ -754,6 +757,26 @@ void DataSet::post()
         }
     }
     emit afterPost();
+}
+
+void DataSet::setPendingInput(QObject *owner, std::function<bool()> store)
+{
+    clearPendingInput(owner);
+    m_pendingInputs.append({QPointer<QObject>(owner), std::move(store)});
+}
+
+void DataSet::clearPendingInput(QObject *owner)
+{
+    m_pendingInputs.removeIf([owner](const auto &entry) { return !entry.first || entry.first == owner; });
+}
+
+void DataSet::storePendingInput()
+{
+    // A copy: storing a value runs the field's handlers, which may register or clear controls.
+    const auto inputs = m_pendingInputs;
+    for (const auto &[owner, store] : inputs)
+        if (owner && store && !store())
+            throw EngineError::aborted();
 }
 
 void DataSet::doPost()

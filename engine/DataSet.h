@@ -15,6 +15,7 @@
 #include "TableDef.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -158,6 +159,13 @@ public:
     std::function<DataAction(DataSet &, const EngineError &)> onPostError;
     std::function<DataAction(DataSet &, const EngineError &)> onDeleteError;
 
+    // --- controls that hold a typed value outside the record (a grid's open cell editor). Before the
+    // record is posted, or left by a move that posts it, each puts its value into the record; one that
+    // cannot (the value was refused, and the person was told) answers false, and the post is abandoned
+    // silently. One registration per owner, which clears it before it goes.
+    void setPendingInput(QObject *owner, std::function<bool()> store);
+    void clearPendingInput(QObject *owner);
+
     // Internal to Field: the record field values are read from and written to.
     QVariant fieldValue(const Field &f) const;
     QVariant oldFieldValue(const Field &f) const;
@@ -230,6 +238,7 @@ private:
     void failRows(const EngineError &error) noexcept;
     void setState(DataSetState state);
     void requireActive() const;
+    void storePendingInput();
 
     Session &m_session;
     FieldList m_fields;
@@ -257,6 +266,7 @@ private:
     MasterLink m_link;
     QList<DataSet *> m_details; // datasets linked to this one as their master
     QList<QMetaObject::Connection> m_tableChangedConnections;
+    QList<std::pair<QPointer<QObject>, std::function<bool()>>> m_pendingInputs;
 };
 
 } // namespace lerk

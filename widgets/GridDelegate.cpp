@@ -209,6 +209,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     Q_UNUSED(option);
     editor->setAutoFillBackground(true);
     m_editor = editor;
+    m_editorIndex = index;
     return editor;
 }
 

@@ -45,6 +45,10 @@ public:
     // request to store, such as closing the window; the refusal may have been a passing lock).
     bool commitOpenEditor(bool again = false);
     QWidget *openEditor() const { return m_editor; }
+    // The cell of the open editor; invalid without one, or once the rows were read again.
+    QModelIndex openEditorIndex() const { return m_editor ? QModelIndex(m_editorIndex) : QModelIndex(); }
+    // Whether a value of an editor is being stored now.
+    bool isCommitting() const { return m_committing; }
 
     // Lookup and date cells of the focused row show their drop-down button while no editor is open.
     void setEditButtonsOnFocusedRow(bool on) { m_editButtons = on; }
@@ -75,6 +79,7 @@ private:
 
     DataSetModel *m_model;
     mutable QPointer<QWidget> m_editor;
+    mutable QPersistentModelIndex m_editorIndex;
     // The editor whose value was refused, and the text it held then: the same text is not offered,
     // nor reported, again.
     QPointer<QWidget> m_refused;

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <utility>
 
 namespace lerk {
 
@@ -203,6 +204,7 @@ void GridView::keyPressEvent(QKeyEvent *event)
 
 void GridView::mousePressEvent(QMouseEvent *event)
 {
+    m_pressTaken = true;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index != currentIndex() && !mayLeaveEditor()) {
         event->accept();
@@ -218,7 +220,35 @@ void GridView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton && !focusCheckBox(index)) {
+        event->accept();
+        return;
+    }
+    m_pressTaken = false;
     QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The release of a press the grid acted on itself is no click for Qt: it would act on the cell of an
+    // earlier press.
+    if (std::exchange(m_pressTaken, false)) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+bool GridView::focusCheckBox(const QModelIndex &index)
+{
+    // Qt ticks a box without making its cell current, and the keys after the click would go to the cell
+    // the focus was on before. The cell becomes current first; when that moves the records (a post that
+    // re-sorts them), another record may stand under the mouse now, and the click ticks nothing.
+    if (!index.isValid() || !(index.flags() & Qt::ItemIsUserCheckable) || index == currentIndex())
+        return true;
+    const QPersistentModelIndex clicked(index);
+    setCurrentIndex(index);
+    return clicked.isValid() && currentIndex() == clicked;
 }
 
 bool GridView::pressEditButton(const QModelIndex &index, const QPoint &at)
@@ -252,10 +282,16 @@ void GridView::updateRow(int row)
 
 void GridView::focusInEvent(QFocusEvent *event)
 {
-    // Qt makes the first cell current when the focus comes to a view without one. Here the first row is
-    // the new-item row, and focusing it starts a new record: the focus comes to the first record instead.
-    if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
-        setCurrentIndex(model()->index(firstRecordRow(), firstVisualColumn()));
+    // Qt makes the first cell current when the focus comes to a view without one. Here that is the
+    // record the data stands on: the first row may be the new-item row, and focusing it starts a new
+    // record. A click brings its own cell: moving first would scroll the clicked row from under the mouse.
+    if (!currentIndex().isValid() && event->reason() != Qt::MouseFocusReason && model() &&
+        model()->rowCount() > 0) {
+        if (restoreCurrent)
+            restoreCurrent();
+        if (!currentIndex().isValid())
+            setCurrentIndex(model()->index(firstRecordRow(), firstVisualColumn()));
+    }
     QTableView::focusInEvent(event);
 }
 

@@ -66,6 +66,7 @@ private slots:
     void unknownLookupCodeKeepsEditor();
     void editButtonsOfFocusedRow();
     void cellHintsShowCutTexts();
+    void focusWithoutCurrentCell();
 
 private:
     void show(int extraRows = 0);
@@ -630,6 +631,40 @@ void tst_GridEditing::cellHintsShowCutTexts()
     m_grid->setToolTip(QStringLiteral("Přehled závad"));
     QCOMPARE(hintAt("IN"), QStringLiteral("Přehled závad"));
     QCOMPARE(hintAt("ZAVADA"), cut);
+}
+
+// The current cell lost (rows read again): the focus coming back by the keyboard lands on the record the
+// data stands on, not on the first one, and a click that brings the focus lands on the clicked record
+// without the rows moving under the mouse first.
+void tst_GridEditing::focusWithoutCurrentCell()
+{
+    show(60);
+    auto *other = new QLineEdit(m_window.get());
+    other->move(300, 0);
+    other->show();
+    GridView *view = m_grid->view();
+    m_table->last();
+    QCoreApplication::processEvents();
+    const int last = m_table->currentRow();
+    QVERIFY(last > 40);
+
+    other->setFocus();
+    view->selectionModel()->clearCurrentIndex();
+    view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(m_grid->model()->datasetRowAt(view->currentIndex().row()), last);
+    verifyCounter();
+
+    other->setFocus();
+    view->selectionModel()->clearCurrentIndex();
+    const int row = view->rowAt(view->viewport()->height() / 2);
+    const int record = m_grid->model()->datasetRowAt(row);
+    QVERIFY(record >= 0 && record != last);
+    const QModelIndex clicked = m_grid->model()->index(row, column("ZAVADA"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(clicked).center());
+    QCoreApplication::processEvents();
+    QCOMPARE(view->currentIndex(), clicked);
+    QCOMPARE(m_table->currentRow(), record);
+    verifyCounter();
 }
 
 QTEST_MAIN(tst_GridEditing)
