@@ -205,6 +205,7 @@ void GridView::keyPressEvent(QKeyEvent *event)
 void GridView::mousePressEvent(QMouseEvent *event)
 {
     m_pressTaken = true;
+    m_dropDownOnRelease = nullptr;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index != currentIndex() && !mayLeaveEditor()) {
         event->accept();
@@ -234,6 +235,11 @@ void GridView::mouseReleaseEvent(QMouseEvent *event)
     // earlier press.
     if (std::exchange(m_pressTaken, false)) {
         event->accept();
+        // The list opens when the button is let go: opened at the press, a window system hands the
+        // release to the list, which takes it for a click outside and closes again at once.
+        if (QWidget *editor = m_dropDownOnRelease.data())
+            GridDelegate::dropDown(editor);
+        m_dropDownOnRelease = nullptr;
         return;
     }
     QTableView::mouseReleaseEvent(event);
@@ -258,8 +264,7 @@ bool GridView::pressEditButton(const QModelIndex &index, const QPoint &at)
         !GridDelegate::editButtonRect(visualRect(index)).contains(at))
         return false;
     setCurrentIndex(index);
-    if (edit(index, AllEditTriggers, nullptr))
-        GridDelegate::dropDown(delegate->openEditor());
+    m_dropDownOnRelease = edit(index, AllEditTriggers, nullptr) ? delegate->openEditor() : nullptr;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 
@@ -58,6 +59,7 @@ private:
     void updateRow(int row);
     bool m_tabWraps = false;
     bool m_pressTaken = false; // the last press was handled here, not passed to Qt
+    QPointer<QWidget> m_dropDownOnRelease; // the editor a button press opened, whose list the release opens
 };
 
 } // namespace lerk

@@ -67,6 +67,8 @@ private slots:
     void editButtonsOfFocusedRow();
     void cellHintsShowCutTexts();
     void focusWithoutCurrentCell();
+    void dropDownOfHalfTypedNewRow_data();
+    void dropDownOfHalfTypedNewRow();
 
 private:
     void show(int extraRows = 0);
@@ -600,6 +602,48 @@ void tst_GridEditing::editButtonsOfFocusedRow()
     QCOMPARE(view->currentIndex(), m_grid->model()->index(2, column("KM")));
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(m_table->state(), DataSetState::Browse);
+}
+
+// The drop-down button of the new-item row while its record is half typed: the record stays unstored
+// and current, the list opens at the first click, and on that row.
+void tst_GridEditing::dropDownOfHalfTypedNewRow_data()
+{
+    QTest::addColumn<bool>("editorOpen"); // the typed cell's editor still open, or closed with Enter
+    QTest::newRow("cell being typed") << true;
+    QTest::newRow("cell typed") << false;
+}
+
+void tst_GridEditing::dropDownOfHalfTypedNewRow()
+{
+    QFETCH(bool, editorOpen);
+    auto os = m_fx->open(QStringLiteral("Os"), QStringLiteral("OS"));
+    show();
+    QList<GridColumn> columns = m_grid->model()->columns();
+    columns << centreLookup(*os);
+    m_grid->setColumns(columns);
+    m_grid->setEditButtonsOnFocusedRow(true);
+    GridView *view = m_grid->view();
+    const int before = rowCount(m_fx->deva(), QStringLiteral("Zavady"));
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(m_grid->model()->index(0, column("SILNICE"))).center());
+    type(view, QStringLiteral("díra"));
+    if (!editorOpen)
+        press(view, Qt::Key_Return);
+    const QPoint button =
+        GridDelegate::editButtonRect(view->visualRect(m_grid->model()->index(0, column("OS")))).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
+
+    QCOMPARE(rowCount(m_fx->deva(), QStringLiteral("Zavady")), before);
+    QCOMPARE(m_table->state(), DataSetState::Insert);
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(view->currentIndex().column(), column("OS"));
+    auto *box = qobject_cast<QComboBox *>(view->indexWidget(m_grid->model()->index(0, column("OS"))));
+    QVERIFY(box);
+    QTRY_VERIFY(box->view()->isVisible());
+    QCOMPARE(m_table->fieldByName(QStringLiteral("SILNICE")).asString(), QStringLiteral("díra"));
+    QVERIFY(m_ui.texts().isEmpty());
+    box->hidePopup();
 }
 
 // A text cut by its column shows whole as the hint under the mouse; over a text that fits, the grid's
