@@ -107,6 +107,24 @@ QByteArray le16(int v)
     return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF));
 }
 
+// pxlib writes Paradox 7 only: the same table with its header laid out as an older version keeps it.
+// Versions before 4.0 lack the extended header (the fields follow at 0x58), and every version before 7
+// keeps the table name in 79 bytes instead of 261.
+QByteArray asVersion(const QByteArray &v7, int version)
+{
+    const int headerSize = quint8(v7[2]) | (quint8(v7[3]) << 8);
+    const int fields = quint8(v7[0x21]) | (quint8(v7[0x22]) << 8);
+    const int descriptors = 2 * fields + 4 + 4 * fields; // field types and sizes, then the name pointers
+    const QByteArray names = v7.mid(0x78 + descriptors + 261, headerSize - (0x78 + descriptors + 261));
+    QByteArray header = v7.left(version >= 5 ? 0x78 : 0x58);
+    header += v7.mid(0x78, descriptors);
+    header += v7.mid(0x78 + descriptors, 79);
+    header += names;
+    header.resize(headerSize, '\0');
+    header[0x39] = char(version);
+    return header + v7.mid(headerSize);
+}
+
 } // namespace
 
 class tst_Paradox : public QObject
@@ -140,6 +158,8 @@ private slots:
                     px::logical("ANO"),    px::time("CAS"),     px::timestamp("OKAMZIK"),
                     px::autoInc("IN"),     px::bcd("BCD", 2),   px::memo("POZN", 15)};
         const QString longMemo = Czech + QStringLiteral(" - a note that does not fit into the record");
+        // Long enough for a block of the .MB file of its own.
+        const QString hugeMemo = (Czech + QLatin1Char('\'')).repeated(200);
         t.rows = {
             {QStringLiteral("O'Brien ČŘ"), QDate(2020, 2, 29), qlonglong(-32767), qlonglong(-2147483647),
              -1.5, 1234.25, true, QTime(23, 59, 59), QDateTime(QDate(1999, 12, 31), QTime(1, 2, 3)),
@@ -149,6 +169,8 @@ private slots:
             // Empty everywhere: pxlib would read the date, time and integers as -2147483648.
             {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
              QVariant(), qlonglong(3), QVariant(), QVariant()},
+            {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+             QVariant(), qlonglong(4), QVariant(), hugeMemo},
         };
         QVERIFY2(writePxTable(path("typy.db"), t).isEmpty(), "pxlib could not write the table");
 
@@ -165,7 +187,8 @@ private slots:
         QCOMPARE(def.fields.at(0).name, QStringLiteral("TEXT"));
 
         const QList<QVariantList> rows = readAll(reader);
-        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(3).at(11), QVariant(hugeMemo));
         const QVariantList expected0{QStringLiteral("O'Brien ČŘ"),
                                      QDate(2020, 2, 29),
                                      qlonglong(-32767),
@@ -189,8 +212,8 @@ private slots:
         QList<QVariantList> byPxlib;
         const QString pxError = readPxTable(path("typy.db"), byPxlib);
         QVERIFY2(pxError.isEmpty(), qPrintable(pxError));
-        QCOMPARE(byPxlib.size(), 3);
-        for (int r = 0; r < 3; ++r)
+        QCOMPARE(byPxlib.size(), 4);
+        for (int r = 0; r < 4; ++r)
             QCOMPARE(rows.at(r).mid(0, 11), asOurs(byPxlib.at(r), t.fields).mid(0, 11)); // memos aside
     }
 
@@ -262,6 +285,41 @@ private slots:
             QCOMPARE(rows.at(r), defectRow(r));
             QCOMPARE(rows.at(r), asOurs(byPxlib.at(r), fields));
         }
+    }
+
+    void olderVersions_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("declared");
+        QTest::newRow("3.0") << 3 << false;
+        QTest::newRow("3.5") << 4 << false;
+        QTest::newRow("4.0") << 5 << true;
+        QTest::newRow("5.0") << 10 << true;
+    }
+
+    void olderVersions()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, declared);
+        const QString p = writeDefects(QStringLiteral("v7.db"), 150);
+        QVERIFY(!p.isEmpty());
+        QFile v7(p);
+        QVERIFY(v7.open(QIODevice::ReadOnly));
+        const QString older = path(QStringLiteral("v%1.db").arg(version));
+        QFile f(older);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(asVersion(v7.readAll(), version));
+        f.close();
+        // Without the extended header the code page is the fallback's: CP852 as the table was written.
+        ParadoxReader reader(older, declared ? CodePage::Cp1250 : CodePage::Cp852);
+        QCOMPARE(reader.fileVersion(), version);
+        QCOMPARE(reader.codePageDeclared(), declared);
+        QCOMPARE(reader.definition().fields.size(), defectFields().size());
+        QCOMPARE(reader.definition().fields.at(12).name, QStringLiteral("ZAVADA"));
+        const QList<QVariantList> rows = readAll(reader);
+        QCOMPARE(rows.size(), 150);
+        for (int r = 0; r < rows.size(); ++r)
+            QCOMPARE(rows.at(r), defectRow(r));
     }
 
     void refusals_data()
