@@ -4,7 +4,9 @@
 
 #include "EngineError.h"
 #include "ExchangeFixture.h"
+#include "ParadoxReader.h"
 #include "PxTable.h"
+#include "Schema.h"
 #include "TransferFileReader.h"
 
 #include <QFile>
@@ -171,6 +173,56 @@ private slots:
         QCOMPARE(rowsOf(receiver.db(), QStringLiteral("Zavady"), where, binds, {"IN", "KM"}),
                  rowsOf(sender.db(), QStringLiteral("Zavady"), where, binds, {"IN", "KM"}));
         QCOMPARE(receiver.count(QStringLiteral("Zavady"), where, binds), 2);
+    }
+
+    // Every table of a generated register written as the Windows version kept it (several blocks for
+    // the protocols and defects) and read back with every value equal: all the field types the
+    // schema uses, in both code pages.
+    void wholeRegisterThroughParadox_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<int>("codePage");
+        QTest::newRow("852") << QByteArray("CP852") << 852;
+        QTest::newRow("1250") << QByteArray("CP1250") << 1250;
+    }
+
+    void wholeRegisterThroughParadox()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(int, codePage);
+        setUpBoth();
+        int defects = 0;
+        for (const TableDef &def : schema::sharedTables()) {
+            const QString file = transferPath(def.name + QStringLiteral(".DB"));
+            const int rows = copyTableToFile(sender.db(), def.name, file);
+            if (def.name == QLatin1String("Zavady"))
+                defects = rows;
+            QList<QVariantList> ours;
+            TableDef stored;
+            {
+                TransferFileReader reader(file);
+                stored = reader.definition();
+                reader.readRows([&ours](const QVariantList &row) { ours << row; });
+            }
+            const QString error = toParadox(file, encoding, codePage);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+
+            ParadoxReader reader(file, CodePage::Cp852);
+            QCOMPARE(reader.codePageDeclared(), true);
+            const TableDef read = reader.definition();
+            QCOMPARE(read.fields.size(), stored.fields.size());
+            for (int i = 0; i < read.fields.size(); ++i) {
+                QCOMPARE(read.fields.at(i).name, stored.fields.at(i).name);
+                QCOMPARE(read.fields.at(i).type, stored.fields.at(i).type);
+                QCOMPARE(read.fields.at(i).size, stored.fields.at(i).size);
+            }
+            QList<QVariantList> back;
+            reader.readRows([&back](const QVariantList &row) { back << row; });
+            QCOMPARE(back.size(), rows);
+            for (int r = 0; r < rows; ++r)
+                QCOMPARE(back.at(r), ours.at(r));
+        }
+        QVERIFY(defects > 300);
     }
 
     void damagedParadoxPairChangesNothing_data()
