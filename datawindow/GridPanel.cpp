@@ -250,6 +250,9 @@ bool GridPanel::closeTable()
     DataSet *ds = dataSet();
     if (!ds)
         return true;
+    // A value refused before is offered once more: the person is told again why the window stays.
+    if (!Grid->commitOpenEditorAgain())
+        return false;
     bool posted = true;
     try {
         return DataWindowOps::closeDataSet(*ds, [this, &posted] { return posted = postGrid(); });

@@ -258,6 +258,28 @@ private slots:
             QVERIFY(!window->isVisible());
     }
 
+    // A value refused once and still in its editor: Zavřít offers it again, so the person hears why the
+    // window stays, every time, and the stored record keeps its value.
+    void refusedCellThenClose()
+    {
+        setUpData();
+        open(QStringLiteral("TOkruhForm"));
+        DataGrid *g = control<DataGrid>(QStringLiteral("cxGrid1"));
+        GridView *view = g->view();
+        clickAt(g, rowOf(g, QStringLiteral("OKRUH"), QStringLiteral("0101")), QStringLiteral("PRICTI"));
+        type(view, QStringLiteral("x"));
+        press(view, Qt::Key_Down);
+        QCOMPARE(ui.texts().size(), 1);
+        for (int attempt = 2; attempt <= 3; ++attempt) {
+            QTest::mouseClick(control<QPushButton>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+            settle();
+            QVERIFY(window->isVisible());
+            QCOMPARE(ui.texts().size(), attempt);
+            QCOMPARE(ui.texts().last(), ui.texts().first());
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT PRICTI FROM Okruh WHERE OKRUH = '0101'")).toDouble(), 4.0);
+    }
+
     // A click on another record's Výběr box ticks that record and makes it current; Space and Down after it
     // act on the box and the next record, never on the code the focus was on before.
     void clickOnCheckBoxTakesFocus()
