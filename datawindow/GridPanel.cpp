@@ -181,9 +181,10 @@ void GridPanel::activate()
 
 bool GridPanel::postGrid()
 {
-    // A value still in a cell's editor is part of the record the person means to keep.
-    GridView *view = Grid->view();
-    if (view->leaveEditor && !view->leaveEditor())
+    // A value still in a cell's editor is part of the record the person means to keep. One refused
+    // before is offered once more: the button pressed is a new request, and the person hears again why
+    // nothing happens.
+    if (!Grid->commitOpenEditorAgain())
         return false;
     return Grid->postEdits();
 }
@@ -250,9 +251,6 @@ bool GridPanel::closeTable()
     DataSet *ds = dataSet();
     if (!ds)
         return true;
-    // A value refused before is offered once more: the person is told again why the window stays.
-    if (!Grid->commitOpenEditorAgain())
-        return false;
     bool posted = true;
     try {
         return DataWindowOps::closeDataSet(*ds, [this, &posted] { return posted = postGrid(); });

@@ -267,7 +267,7 @@ private slots:
         DataGrid *g = control<DataGrid>(QStringLiteral("cxGrid1"));
         GridView *view = g->view();
         clickAt(g, rowOf(g, QStringLiteral("OKRUH"), QStringLiteral("0101")), QStringLiteral("PRICTI"));
-        type(view, QStringLiteral("x"));
+        type(view, QStringLiteral("-"));
         press(view, Qt::Key_Down);
         QCOMPARE(ui.texts().size(), 1);
         for (int attempt = 2; attempt <= 3; ++attempt) {
