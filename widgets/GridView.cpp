@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <utility>
 
 namespace lerk {
@@ -221,7 +223,7 @@ void GridView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && !focusCheckBox(index)) {
+    if (event->button() == Qt::LeftButton && !focusCheckBox(index, event->position().toPoint())) {
         event->accept();
         return;
     }
@@ -245,16 +247,28 @@ void GridView::mouseReleaseEvent(QMouseEvent *event)
     QTableView::mouseReleaseEvent(event);
 }
 
-bool GridView::focusCheckBox(const QModelIndex &index)
+bool GridView::focusCheckBox(const QModelIndex &index, const QPoint &at)
 {
     // Qt ticks a box without making its cell current, and the keys after the click would go to the cell
     // the focus was on before. The cell becomes current first; when that moves the records (a post that
     // re-sorts them), another record may stand under the mouse now, and the click ticks nothing.
-    if (!index.isValid() || !(index.flags() & Qt::ItemIsUserCheckable) || index == currentIndex())
+    // Only a click on the box itself: elsewhere in the cell Qt makes it current, and a cell made current
+    // before Qt sees the press counts as clicked while selected, which opens its editor.
+    if (!index.isValid() || !(index.flags() & Qt::ItemIsUserCheckable) || index == currentIndex() ||
+        !checkBoxRect(index).contains(at))
         return true;
     const QPersistentModelIndex clicked(index);
     setCurrentIndex(index);
     return clicked.isValid() && currentIndex() == clicked;
+}
+
+QRect GridView::checkBoxRect(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
 }
 
 bool GridView::pressEditButton(const QModelIndex &index, const QPoint &at)

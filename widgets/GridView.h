@@ -55,7 +55,8 @@ private:
     bool mayLeaveEditor();
     bool pressEditButton(const QModelIndex &index, const QPoint &at);
     // Makes a check-box cell current before Qt ticks it; false when the click must tick nothing.
-    bool focusCheckBox(const QModelIndex &index);
+    bool focusCheckBox(const QModelIndex &index, const QPoint &at);
+    QRect checkBoxRect(const QModelIndex &index) const;
     void updateRow(int row);
     bool m_tabWraps = false;
     bool m_pressTaken = false; // the last press was handled here, not passed to Qt
