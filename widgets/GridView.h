@@ -59,7 +59,7 @@ private:
     QRect checkBoxRect(const QModelIndex &index) const;
     void updateRow(int row);
     bool m_tabWraps = false;
-    bool m_pressTaken = false; // the last press was handled here, not passed to Qt
+    bool m_pressTaken = false;             // the last press was handled here, not passed to Qt
     QPointer<QWidget> m_dropDownOnRelease; // the editor a button press opened, whose list the release opens
 };
 
