@@ -20,21 +20,19 @@ QString topicFile(const QString &dir, int context)
     return QDir(dir).filePath(name);
 }
 
-bool open(Ui &ui, const QString &dir, int context)
+QString pageFor(const QString &dir, int context)
 {
-    QString file = topicFile(dir, context);
-    if (!QFileInfo(file).isFile()) {
-        // A context without its own page still finds the contents.
-        const QString contents = topicFile(dir, Contents);
-        if (context == Contents || !QFileInfo(contents).isFile()) {
-            ui.information(
-                QStringLiteral("Nápověda \"%1\" nebyla nalezena.").arg(QDir::toNativeSeparators(file)));
-            return false;
-        }
-        file = contents;
-    }
-    if (!ui.openFile(file)) {
-        ui.information(QStringLiteral("Nápovědu \"%1\" nelze otevřít.").arg(QDir::toNativeSeparators(file)));
+    const QString own = topicFile(dir, context);
+    if (QFileInfo(own).isFile())
+        return own;
+    const QString contents = topicFile(dir, Contents);
+    return QFileInfo(contents).isFile() ? contents : QString();
+}
+
+bool openInBrowser(Ui &ui, const QString &page)
+{
+    if (!ui.openFile(page)) {
+        ui.information(QStringLiteral("Nápovědu \"%1\" nelze otevřít.").arg(QDir::toNativeSeparators(page)));
         return false;
     }
     return true;

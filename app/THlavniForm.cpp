@@ -6,8 +6,11 @@
 #include "AppInfo.h"
 #include "DefaultAliases.h"
 #include "EngineError.h"
+#include "HelpKey.h"
 #include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "Login.h"
+#include "QtUi.h"
 #include "ReportPreview.h"
 #include "Schema.h"
 #include "Session.h"
@@ -30,7 +33,6 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHostInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QNetworkInterface>
@@ -90,12 +92,7 @@ THlavniForm::THlavniForm(Session &session, Ui &ui, QWidget *parent)
     createMenu();
     createToolBar();
 
-    auto *help = new QAction(this);
-    help->setObjectName(QStringLiteral("HelpKey"));
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    help->setShortcutContext(Qt::WindowShortcut);
-    connect(help, &QAction::triggered, this, [this] { showHelp(MainHelpContext); });
-    addAction(help);
+    new HelpKey([this](int context, QWidget *pressedIn) { showHelp(context, pressedIn); }, this);
 }
 
 THlavniForm::~THlavniForm()
@@ -216,7 +213,6 @@ QMenu *THlavniForm::addMenu(const QString &caption, const QString &hint, int hel
     menu->menuAction()->setToolTip(hint);
     menu->menuAction()->setProperty(HelpContextProperty, helpContext);
     menu->setProperty(HelpContextProperty, helpContext);
-    menu->installEventFilter(this);
     return menu;
 }
 
@@ -247,7 +243,6 @@ QAction *THlavniForm::addItem(QMenu *menu, const QString &caption, const QString
 void THlavniForm::createMenu()
 {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    menuBar()->installEventFilter(this);
     auto same = [](const char *caption) { return withoutAmpersand(QString::fromUtf8(caption)); };
     auto listMode = [this](const char *mode) {
         return [this, mode] {
@@ -272,10 +267,8 @@ void THlavniForm::createMenu()
     addItem(zavady, QStringLiteral("Zápis závad do protokolu"), QStringLiteral("Zápis závad do protokolu"),
             4310, [this] {
                 // The user's filter stays on the protocols after the window closes, for the whole run.
-                if (m_dm && !UserFilter.isEmpty()) {
-                    m_dm->ProtokolTable.setFilter(UserFilter);
-                    m_dm->ProtokolTable.setFiltered(true);
-                }
+                if (m_dm)
+                    m_dm->ApplyUserFilter(UserFilter);
                 return true;
             });
     addItem(zavady, QStringLiteral("Závady  Odstraněné "), QStringLiteral("Závady  Odstraněné "), 4410,
@@ -490,9 +483,30 @@ int THlavniForm::runModal(QDialog &dialog)
     return dialog.exec();
 }
 
-void THlavniForm::showHelp(int context)
+void THlavniForm::showHelp(int context, QWidget *pressedIn)
 {
-    HelpTopics::open(m_ui, m_helpDir, context);
+    const QString page = HelpTopics::pageFor(m_helpDir, context);
+    if (page.isEmpty()) {
+        m_ui.information(QStringLiteral("Nápověda \"%1\" nebyla nalezena.")
+                             .arg(QDir::toNativeSeparators(HelpTopics::topicFile(m_helpDir, context))));
+        return;
+    }
+    // F1 in the help window turns its page; anywhere else the window comes over the window worked in,
+    // where it stays usable while that window is modal.
+    QWidget *over = pressedIn ? pressedIn->window() : nullptr;
+    if (!m_help || over != m_help.data()) {
+        QWidget *parent = dialogParent(this);
+        if (parent == m_help.data())
+            parent = m_help->parentWidget();
+        if (!m_help)
+            m_help = new HelpWindow(m_ui, HelpTopics::pageFor(m_helpDir, HelpTopics::Contents), parent);
+        else if (m_help->parentWidget() != parent)
+            m_help->setParent(parent, m_help->windowFlags());
+    }
+    m_help->showPage(page);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -534,7 +548,7 @@ void THlavniForm::FormActivate()
         ensureSchema(m_session);
         m_dm = new TDataModule1(m_session, m_ui, this);
         if (!m_previewer) {
-            m_ownPreviewer = std::make_unique<WindowPreviewer>(m_ui, this);
+            m_ownPreviewer = std::make_unique<WindowPreviewer>(m_ui, [this] { return dialogParent(this); });
             m_previewer = m_ownPreviewer.get();
         }
         m_tisk = new TTiskFastForm(*m_dm, m_ui, *m_previewer, this);
@@ -689,24 +703,6 @@ void THlavniForm::exitSequence()
 
 bool THlavniForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
-        // F1 on a highlighted menu item opens its topic; an item without one, its menu's, then the
-        // window's.
-        QAction *active = nullptr;
-        if (auto *menu = qobject_cast<QMenu *>(watched))
-            active = menu->activeAction();
-        else if (auto *bar = qobject_cast<QMenuBar *>(watched))
-            active = bar->activeAction();
-        int context = active ? active->property(HelpContextProperty).toInt() : 0;
-        if (context == 0)
-            context = watched->property(HelpContextProperty).toInt();
-        if (context == 0)
-            context = MainHelpContext;
-        if (auto *menu = qobject_cast<QMenu *>(watched))
-            menu->close();
-        showHelp(context);
-        return true;
-    }
     if (event->type() == QEvent::MouseButtonRelease && (watched->objectName() == QLatin1String("Label5") ||
                                                         watched->objectName() == QLatin1String("Label11"))) {
         runCommand(QStringLiteral("Sovnastaven1"));

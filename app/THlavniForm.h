@@ -1,7 +1,10 @@
 #pragma once
 
+#include "HelpWindow.h"
+
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -68,6 +71,8 @@ public:
     // The report window's previewer; the program shows the preview window, tests record.
     void setReportPreviewer(ReportPreviewer *previewer) { m_previewer = previewer; }
     void setHelpDirectory(const QString &dir) { m_helpDir = dir; }
+    // The help window, once help has been asked for (and while its window lives).
+    HelpWindow *helpWindow() const { return m_help; }
     QString helpDirectory() const { return m_helpDir; }
     StatusPanels *statusPanels() const { return m_status; }
 
@@ -100,7 +105,8 @@ private:
     QAction *addItem(QMenu *menu, const QString &caption, const QString &hint, int helpContext,
                      std::function<bool()> before = {}, std::function<void()> builtIn = {});
     void updateItem(const QString &itemName);
-    void showHelp(int context);
+    // The help page of a context in the help window; pressedIn: where F1 was pressed, if it was.
+    void showHelp(int context, QWidget *pressedIn = nullptr);
     void exitSequence();
 
     Session &m_session;
@@ -117,6 +123,7 @@ private:
     StatusPanels *m_status = nullptr;
     QString m_loginKey;
     QString m_helpDir;
+    QPointer<HelpWindow> m_help;
     bool m_activating = false;
     bool m_exited = false;
 };

@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "DefaultAliases.h"
+#include "DropDownRows.h"
 #include "EngineError.h"
 #include "Session.h"
 #include "Table.h"
@@ -44,7 +45,7 @@ TPassForm::TPassForm(Session &session, Ui &ui, QWidget *parent)
     nameLabel->setObjectName(QStringLiteral("Label1"));
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     DBLookupComboBox1->setEditable(false);
-    DBLookupComboBox1->setMaxVisibleItems(10);
+    DropDownRows::limit(*DBLookupComboBox1, 10);
     DBLookupComboBox1->setToolTip(QStringLiteral("Název uživatele"));
     DBLookupComboBox1->setStatusTip(QStringLiteral("Název uživatele"));
     DBLookupComboBox1->setMinimumWidth(200);

@@ -1,5 +1,8 @@
 #include "Calendar.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace lerk {
 
 namespace {
@@ -26,6 +29,36 @@ int WeekOfYear(const QDate &date)
     for (int m = 1; m < date.month(); ++m)
         dayOfYear += DaysInMonth(m, date.year());
     return dayOfYear / 7 + 1;
+}
+
+namespace {
+
+// The days of the year (1 for 1 January) that a week holds; empty when it holds none.
+std::pair<int, int> daysOfWeek(int year, int week)
+{
+    const int daysInYear = IsLeapYear(year) ? 366 : 365;
+    const int first = std::max(1, 7 * (week - 1));
+    const int last = std::min(daysInYear, 7 * week - 1);
+    return {first, last};
+}
+
+QDate dayOfYear(int year, int day)
+{
+    return QDate(year, 1, 1).addDays(day - 1);
+}
+
+} // namespace
+
+QDate FirstDayOfWeek(int year, int week)
+{
+    const auto [first, last] = daysOfWeek(year, week);
+    return first <= last ? dayOfYear(year, first) : QDate();
+}
+
+QDate LastDayOfWeek(int year, int week)
+{
+    const auto [first, last] = daysOfWeek(year, week);
+    return first <= last ? dayOfYear(year, last) : QDate();
 }
 
 QString RoadDesignation(const QString &roadClass, const QString &roadNumber)

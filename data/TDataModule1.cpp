@@ -10,6 +10,7 @@
 #include "Ui.h"
 
 #include <QSqlQuery>
+#include <memory>
 #include <utility>
 
 namespace lerk {
@@ -304,6 +305,43 @@ void TDataModule1::bindHandlers()
     // Views of a detail table that a confirmed cascade emptied are re-read once the master is gone.
     connect(&ProtokolTable, &DataSet::rowsReset, this, &TDataModule1::refreshAfterCascade);
     connect(&OkruhTable, &DataSet::rowsReset, this, &TDataModule1::refreshAfterCascade);
+    rereadAfterKeyChange(ProtokolTable, ProtocolKey, {&ZavadyTable});
+    rereadAfterKeyChange(OkruhTable, {QStringLiteral("OKRUH")}, {&SilniceTable, &SilniceVTable});
+}
+
+// A master's new key carries its details along in the same statement (the relation of the schema).
+// Whoever shows those details still holds them under the old key and row version: they are re-read,
+// or the next edit of one would be refused as changed by another user. A detail being edited is
+// stored before, under the key it was read with.
+void TDataModule1::rereadAfterKeyChange(Table &master, const QStringList &keyFields,
+                                        const QList<DataSet *> &readers)
+{
+    auto keyChanged = std::make_shared<bool>(false);
+    master.beforePost = [keyFields, readers, keyChanged](DataSet &d) {
+        *keyChanged = false;
+        if (d.state() != DataSetState::Edit)
+            return;
+        for (const QString &name : keyFields) {
+            const Field &f = d.fieldByName(name);
+            const QVariant now = f.value();
+            const QVariant read = f.oldValue();
+            if (now != read || now.isNull() != read.isNull())
+                *keyChanged = true;
+        }
+        if (!*keyChanged)
+            return;
+        for (DataSet *reader : readers)
+            if (reader->isActive())
+                reader->checkBrowseMode();
+    };
+    connect(&master, &DataSet::afterPost, this, [readers, keyChanged] {
+        if (!std::exchange(*keyChanged, false))
+            return;
+        // Inside the post's signal: a failed read goes to the dataset's error path.
+        for (DataSet *reader : readers)
+            if (reader->isActive())
+                reader->tryRefresh();
+    });
 }
 
 std::optional<TDataModule1::ReportDataSet> TDataModule1::reportDataSet(const QString &name) const
@@ -533,6 +571,15 @@ void TDataModule1::refreshAfterCascade()
     for (const QPointer<DataSet> &d : pending)
         if (d && d->isActive())
             d->tryRefresh();
+}
+
+void TDataModule1::ApplyUserFilter(const QString &userFilter)
+{
+    if (userFilter.isEmpty())
+        return;
+    ProtokolTable.setFilter(userFilter);
+    ProtokolTable.setFiltered(true);
+    ProtokolTable.setFilterBoundsPosts(true);
 }
 
 void TDataModule1::ProtokolTableNewRecord(DataSet &dataSet)

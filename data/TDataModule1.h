@@ -95,6 +95,10 @@ public:
     // Marks Podnik, OS, Okruh, Silnice, CDruh, Protokol and Zavady read-only for the rest of the run.
     // The tables must be closed (CloseTables before, OpenTables after); Param and Uzivatel stay writable.
     void SetReadOnlyTables();
+    // Puts the logged-in user's record filter on ProtokolTable and switches it on; it stays for the rest
+    // of the run. The filter also bounds what may be stored there: a protocol outside it is refused
+    // with a message instead of vanishing from the list. An empty filter changes nothing.
+    void ApplyUserFilter(const QString &userFilter);
 
     // --- counts of protocols
     // The filter that picks one protocol's row out of PocetQuery / PocetNQuery, dates in the short date
@@ -148,6 +152,7 @@ private:
                              const QString &detailTable, const QStringList &keyFields,
                              const QList<DataSet *> &readers);
     void refreshAfterCascade();
+    void rereadAfterKeyChange(Table &master, const QStringList &keyFields, const QList<DataSet *> &readers);
     void openCountQuery(Query &query, const QString &filter);
 
     Session &m_session;

@@ -182,9 +182,10 @@ void GridPanel::activate()
 
 bool GridPanel::postGrid()
 {
-    // A value still in a cell's editor is part of the record the person means to keep.
-    GridView *view = Grid->view();
-    if (view->leaveEditor && !view->leaveEditor())
+    // A value still in a cell's editor is part of the record the person means to keep. One refused
+    // before is offered once more: the button pressed is a new request, and the person hears again why
+    // nothing happens.
+    if (!Grid->commitOpenEditorAgain())
         return false;
     return Grid->postEdits();
 }

@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <algorithm>
+#include <optional>
 
 namespace lerk {
 
@@ -441,6 +442,11 @@ QVariant DataSet::fieldValue(const Field &f) const
     return m_current.value(f.index());
 }
 
+QVariant DataSet::oldFieldValue(const Field &f) const
+{
+    return m_state == DataSetState::Insert ? QVariant() : m_current.value(f.index());
+}
+
 void DataSet::setFieldValue(Field &f, const QVariant &value)
 {
     if (m_calcTarget) {
@@ -638,6 +644,7 @@ void DataSet::insert()
     requireActive();
     checkBrowseMode();
     checkCanModify();
+    checkMasterStored();
     m_posBeforeInsert = m_pos;
     m_editRow = Row(m_fields.rowWidth());
     m_modified = false;
@@ -667,6 +674,37 @@ void DataSet::applyMasterValues()
     }
 }
 
+bool DataSet::storedWith(const QStringList &fieldNames)
+{
+    if (!isActive() || m_state == DataSetState::Insert || m_pos < 0 || m_pos >= recordCount())
+        return false;
+    if (m_state == DataSetState::Browse)
+        return true;
+    for (const QString &name : fieldNames) {
+        const Field *f = findField(name);
+        if (!f)
+            continue;
+        const QVariant &read = m_current.value(f->index());
+        const QVariant &edited = m_editRow.value(f->index());
+        if (read != edited || read.isNull() != edited.isNull())
+            return false;
+    }
+    return true;
+}
+
+// A detail stored for a master that is not would stay behind, an orphan, when the master's new record
+// or its new key is cancelled.
+void DataSet::checkMasterStored()
+{
+    DataSet *master = m_link.master();
+    if (!master || master->storedWith(m_link.masterFields()))
+        return;
+    throw EngineError(ErrorCode::NoMasterRecord,
+                      QStringLiteral("Záznam tabulky %1 nelze přidat: jeho nadřízený záznam tabulky %2 není "
+                                     "uložen. Nejprve uložte záznam tabulky %2.")
+                          .arg(displayName(), master->displayName()));
+}
+
 void DataSet::prepareDetails(const Field *linkField)
 {
     // A copy: a detail's post may (through its handlers) link or unlink datasets.
@@ -686,6 +724,8 @@ void DataSet::checkBrowseMode()
         return;
     prepareDetails();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        // A value typed into a new record makes it one worth keeping.
+        storePendingInput();
         if (m_modified || m_state == DataSetState::Edit)
             post();
         else
@@ -698,6 +738,7 @@ void DataSet::post()
     requireActive();
     if (!isEditing())
         return;
+    storePendingInput();
     prepareDetails();
     if (beforePost)
         beforePost(*this);
@@ -719,6 +760,26 @@ void DataSet::post()
     emit afterPost();
 }
 
+void DataSet::setPendingInput(QObject *owner, std::function<bool()> store)
+{
+    clearPendingInput(owner);
+    m_pendingInputs.append({QPointer<QObject>(owner), std::move(store)});
+}
+
+void DataSet::clearPendingInput(QObject *owner)
+{
+    m_pendingInputs.removeIf([owner](const auto &entry) { return !entry.first || entry.first == owner; });
+}
+
+void DataSet::storePendingInput()
+{
+    // A copy: storing a value runs the field's handlers, which may register or clear controls.
+    const auto inputs = m_pendingInputs;
+    for (const auto &[owner, store] : inputs)
+        if (owner && store && !store())
+            throw EngineError::aborted();
+}
+
 void DataSet::doPost()
 {
     RecordWriter &w = writer();
@@ -727,15 +788,40 @@ void DataSet::doPost()
         return;
     }
     const bool inserting = m_state == DataSetState::Insert;
+    if (inserting)
+        checkMasterStored();
+    // A bounding filter is tested on the record as stored, by the same statement that lists the rows;
+    // a record outside it is taken back.
+    std::optional<Transaction> bounded;
+    if (m_filterBoundsPosts && m_filtered && !m_filter.isEmpty())
+        bounded.emplace(w.database());
     const qint64 id = inserting ? w.insert(m_editRow) : m_rows->idAt(m_pos);
     if (!inserting)
         w.update(id, m_current, m_editRow);
+    if (bounded) {
+        checkPassesFilter(id);
+        bounded->commit();
+    }
     m_state = DataSetState::Browse;
     m_modified = false;
     m_editRow.clear();
     w.database().notifyChanged(w.table());
     repositionAfterWrite(id, inserting);
     emit stateChanged();
+}
+
+void DataSet::checkPassesFilter(qint64 id)
+{
+    RowConditions filterOnly;
+    filterOnly.filter = m_filter;
+    bool visible = false;
+    m_source->readWritten(id, filterOnly, &visible);
+    if (!visible)
+        throw EngineError(ErrorCode::OutsideFilter,
+                          QStringLiteral("Záznam tabulky %1 nelze uložit: nevyhovuje filtru %2, kterým jsou "
+                                         "data omezena, a ze seznamu by zmizel. Opravte hodnoty, nebo změny "
+                                         "zrušte.")
+                              .arg(displayName(), m_filter.text()));
 }
 
 // Placing rows by the order they were read in. A row's stored values come from a cached page when

@@ -15,6 +15,7 @@
 #include "TableDef.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -126,6 +127,11 @@ public:
     QString filter() const { return m_filter.text(); }
     void setFiltered(bool on);
     bool isFiltered() const { return m_filtered; }
+    // While on, the filter (while switched on) also bounds what may be stored: a post whose record
+    // would not pass it is refused (OutsideFilter) and nothing is stored, so that a record never
+    // vanishes from under the person who typed it, leaving another record current without a word.
+    void setFilterBoundsPosts(bool on) { m_filterBoundsPosts = on; }
+    bool filterBoundsPosts() const { return m_filterBoundsPosts; }
 
     // --- view: a grid's own filter and sort on top of the filter, range and order the windows set.
     // filter() and the order keep answering what the windows set. Checked before anything changes: an
@@ -138,7 +144,9 @@ public:
     // --- master link: the detail shows the rows whose detail fields (default: the first fields of its
     // order) equal the master's current values, and takes those values when a record is inserted. When
     // reading the detail's rows for a new master record fails, the detail shows no rows and reports the
-    // failure through errorOccurred.
+    // failure through errorOccurred. A new detail record is refused (NoMasterRecord), at insert and at
+    // post, while the master's record is not stored with those values: none, a new one, or one whose
+    // link fields were changed and not yet posted.
     void setMasterSource(DataSet *master, const QString &masterFields, const QString &detailFields = {});
     DataSet *masterSource() const { return m_link.master(); }
     QString masterFields() const { return m_link.masterFields().join(QLatin1Char(';')); }
@@ -151,8 +159,16 @@ public:
     std::function<DataAction(DataSet &, const EngineError &)> onPostError;
     std::function<DataAction(DataSet &, const EngineError &)> onDeleteError;
 
+    // --- controls that hold a typed value outside the record (a grid's open cell editor). Before the
+    // record is posted, or left by a move that posts it, each puts its value into the record; one that
+    // cannot (the value was refused, and the person was told) answers false, and the post is abandoned
+    // silently. One registration per owner, which clears it before it goes.
+    void setPendingInput(QObject *owner, std::function<bool()> store);
+    void clearPendingInput(QObject *owner);
+
     // Internal to Field: the record field values are read from and written to.
     QVariant fieldValue(const Field &f) const;
+    QVariant oldFieldValue(const Field &f) const;
     void setFieldValue(Field &f, const QVariant &value);
 
     // Storage conversion shared with statements and readers.
@@ -212,12 +228,17 @@ private:
     void repositionAfterWrite(qint64 id, bool inserted);
     RecordWriter &writer();
     void applyMasterValues();
+    // Whether the current record is stored with the values it shows in these fields.
+    bool storedWith(const QStringList &fieldNames);
+    void checkMasterStored();
+    void checkPassesFilter(qint64 id);
     void masterChanged() noexcept;
     // Posts the pending edits of the details (of those linked through linkField, when given).
     void prepareDetails(const Field *linkField = nullptr);
     void failRows(const EngineError &error) noexcept;
     void setState(DataSetState state);
     void requireActive() const;
+    void storePendingInput();
 
     Session &m_session;
     FieldList m_fields;
@@ -238,12 +259,14 @@ private:
 
     FilterExpr m_filter;
     bool m_filtered = false;
+    bool m_filterBoundsPosts = false;
     FilterExpr m_viewFilter;
     QList<SortKey> m_viewOrder;
 
     MasterLink m_link;
     QList<DataSet *> m_details; // datasets linked to this one as their master
     QList<QMetaObject::Connection> m_tableChangedConnections;
+    QList<std::pair<QPointer<QObject>, std::function<bool()>>> m_pendingInputs;
 };
 
 } // namespace lerk

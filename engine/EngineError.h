@@ -31,6 +31,8 @@ constexpr int Damaged = 10015;        // a file that is not a database, or a dam
 constexpr int SchemaMismatch = 10016; // a stored table whose columns are not the ones the program uses
 constexpr int BadConfig = 10017;      // an alias configuration that cannot be read or understood
 constexpr int Limit = 10018;          // a statement or value beyond what the storage accepts
+constexpr int NoMasterRecord = 10019; // a detail record for a master record that is not stored
+constexpr int OutsideFilter = 10020;  // a record that would leave a filter bounding what may be stored
 constexpr int General = 10099;
 } // namespace ErrorCode
 

@@ -18,6 +18,11 @@ QVariant Field::value() const
     return m_dataSet.fieldValue(*this);
 }
 
+QVariant Field::oldValue() const
+{
+    return m_dataSet.oldFieldValue(*this);
+}
+
 QString Field::asString() const
 {
     return format(value(), false);

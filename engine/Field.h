@@ -46,6 +46,8 @@ public:
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     QVariant value() const;
+    // The value as read from the table, before the record went into editing; empty in a new record.
+    QVariant oldValue() const;
     bool isNull() const { return value().isNull(); }
     // Dates in the short date format, times in the long time format, logical as True/False.
     QString asString() const;

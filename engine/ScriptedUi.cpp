@@ -5,16 +5,22 @@ namespace lerk {
 void ScriptedUi::information(const QString &text)
 {
     calls.append({QStringLiteral("information"), text});
+    if (whileShown)
+        whileShown(text);
 }
 
 void ScriptedUi::warning(const QString &text)
 {
     calls.append({QStringLiteral("warning"), text});
+    if (whileShown)
+        whileShown(text);
 }
 
 void ScriptedUi::error(const QString &text)
 {
     calls.append({QStringLiteral("error"), text});
+    if (whileShown)
+        whileShown(text);
 }
 
 bool ScriptedUi::question(const QString &text)

@@ -40,6 +40,9 @@ public:
     bool fileOpens = true;                 // whether openFile finds a program for the file
     // Answers each advance of a progress with its count done; false cancels. Unset: nothing cancels.
     std::function<bool(qint64 done)> onProgress;
+    // Runs while a message (information, warning, error) stands on the screen, once it is recorded: a
+    // test puts up a real box there, so that the focus leaves the window as it does for a person.
+    std::function<void(const QString &text)> whileShown;
 
     // Record.
     QList<Call> calls;

@@ -6,6 +6,7 @@
 #include "EngineError.h"
 #include "FileTableReader.h"
 #include "LocalSql.h"
+#include "ParadoxReader.h"
 #include "Session.h"
 #include "SystemReason.h"
 #include "TDataModule1.h"
@@ -123,7 +124,11 @@ private:
 
 } // namespace
 
-ExchangeOps::ExchangeOps(TDataModule1 &dm) : m_dm(dm), m_session(dm.session()), m_ui(dm.ui()) {}
+ExchangeOps::ExchangeOps(TDataModule1 &dm) : m_dm(dm), m_session(dm.session()), m_ui(dm.ui())
+{
+    // An office still on the old version sends its pair as Paradox tables under the same names.
+    registerParadoxReader(m_session.readers());
+}
 
 QString ExchangeOps::localPath(const QString &dir)
 {

@@ -28,10 +28,11 @@ struct ProtocolKey
 
 // The exchange between installations through a transfer directory: export and import of a centre's
 // protocols and defects, and of one protocol, through the exchange tables ProtokolE and ZavadyE and
-// the transfer files "ProtokolE.DB" and "ZavadyE.DB". Every refusal and the summary go to the person
-// through the data module's Ui; a run returns false when it was refused. Failures of the engine
-// (a file that cannot be written, a row the destination refuses) are thrown as EngineError, and an
-// import then leaves the receiving tables as they were: each import is one transaction.
+// the transfer files "ProtokolE.DB" and "ZavadyE.DB". The imports read a pair of our SQLite files and a
+// pair of Paradox tables from an office on the old version alike, told apart by content. Every refusal and
+// the summary go to the person through the data module's Ui; a run returns false when it was refused.
+// Failures of the engine (a file that cannot be written, a row the destination refuses) are thrown as
+// EngineError, and an import then leaves the receiving tables as they were: each import is one transaction.
 class ExchangeOps
 {
 public:

@@ -59,4 +59,12 @@ bool postGrid(DataGrid *grid)
     return grid->postEdits(false);
 }
 
+bool commitEditorsForClosing(std::initializer_list<DataGrid *> grids)
+{
+    for (DataGrid *grid : grids)
+        if (!grid->commitOpenEditorAgain())
+            return false;
+    return true;
+}
+
 } // namespace lerk::EntryWindowParts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 class QDialog;
 class QPushButton;
 class QWidget;
@@ -27,6 +29,11 @@ void stackGrids(QDialog *window, QWidget *upperBar, DataGrid *upperGrid, QWidget
 // Stores the grid's record in editing; a value still in a cell's editor is part of the record the person
 // means to keep. False when it cannot be stored.
 bool postGrid(DataGrid *grid);
+
+// Closing is the person's explicit request to store what is typed: a cell value refused before (by a
+// lock that may have gone meanwhile) is offered once more, and a new refusal is told, never passed
+// over in silence. False when an editor still refuses its value; it keeps its text and the focus.
+bool commitEditorsForClosing(std::initializer_list<DataGrid *> grids);
 
 } // namespace EntryWindowParts
 

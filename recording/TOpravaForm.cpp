@@ -174,6 +174,8 @@ void TOpravaForm::FormActivate()
 
 bool TOpravaForm::FormClose()
 {
+    if (!EntryWindowParts::commitEditorsForClosing({cxGrid2, cxGrid1}))
+        return false;
     // Protocols first, then defects; a refused post keeps the window open with the record in editing.
     if (m_dm.ProtokolTable.isActive() && m_dm.ProtokolTable.isEditing() && !postGrid(cxGrid2))
         return false;

@@ -28,6 +28,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <utility>
 
 namespace lerk {
 
@@ -282,9 +283,25 @@ void TZavadyForm::buildControls()
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     // The date cell's editor is watched: a text that is no date becomes today.
     cxGrid1->view()->viewport()->installEventFilter(this);
-    connect(cxGrid1, &DataGrid::focusLeft, this, [this] { guarded([this] { cxGrid1Exit(); }); });
+    cxGrid2->view()->installEventFilter(this);
+    connect(cxGrid1, &DataGrid::focusLeft, this, [this] {
+        if (focusStaysInWindow())
+            guarded([this] { cxGrid1Exit(); });
+    });
     connect(cxGrid2, &DataGrid::focusEntered, this, [this] { guarded([this] { cxGrid2Enter(); }); });
-    connect(cxGrid2, &DataGrid::focusLeft, this, [this] { guarded([this] { cxGrid2Exit(); }); });
+    connect(cxGrid2, &DataGrid::focusLeft, this, [this] {
+        if (focusStaysInWindow())
+            guarded([this] { cxGrid2Exit(); });
+    });
+}
+
+// A grid is left when the focus goes to another control of this window. The focus going to another
+// window (a message box, the main window that a box hands it to, another program) is no leaving: the
+// post that told of a refusal would otherwise run again and tell it twice.
+bool TZavadyForm::focusStaysInWindow() const
+{
+    const QWidget *now = QApplication::focusWidget();
+    return now && now->window() == this;
 }
 
 void TZavadyForm::setUpColumns()
@@ -467,7 +484,10 @@ void TZavadyForm::cxGrid1Exit()
     if (m_closing)
         return;
     BusyCount busy(m_busy);
-    if (m_dm.ProtokolTable.isActive() && m_dm.ProtokolTable.isEditing() && !postProtocols()) {
+    // The focus coming to the defects has stored the protocol already, or told why not.
+    const bool refused = std::exchange(m_protocolPostedOnEntering, false) ? m_protocolRefusedOnEntering
+                                                                          : !storeProtocolBeforeDefects();
+    if (refused) {
         // The refused protocol stays in editing; the person goes on correcting it there rather than
         // typing defects under a key that is not stored.
         QTimer::singleShot(0, cxGrid1, [grid = QPointer<DataGrid>(cxGrid1)] {
@@ -475,6 +495,12 @@ void TZavadyForm::cxGrid1Exit()
                 grid->view()->setFocus(Qt::OtherFocusReason);
         });
     }
+}
+
+// False when the protocol in editing could not be stored (the person was told).
+bool TZavadyForm::storeProtocolBeforeDefects()
+{
+    return !m_dm.ProtokolTable.isActive() || !m_dm.ProtokolTable.isEditing() || postProtocols();
 }
 
 void TZavadyForm::cxGrid2Enter()
@@ -605,6 +631,8 @@ bool TZavadyForm::FormClose()
     if (m_closed)
         return true;
     BusyCount busy(m_busy);
+    if (!EntryWindowParts::commitEditorsForClosing({cxGrid2, cxGrid1}))
+        return false;
     // Leaving the defects by closing counts them as leaving them for the protocols does.
     if (cxGrid2->isAncestorOf(QApplication::focusWidget()))
         cxGrid2Exit();
@@ -661,6 +689,16 @@ void TZavadyForm::showEvent(QShowEvent *event)
 
 bool TZavadyForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && watched == cxGrid2->view() && !m_closing && m_busy == 0 &&
+        m_dm.ProtokolTable.isActive() && m_dm.ProtokolTable.isEditing()) {
+        // The defect grid of a protocol without defects starts a new defect as the focus comes in, and a
+        // defect goes in only under a stored protocol: the protocol is stored first, as leaving its grid
+        // stores it. Leaving the protocol grid, in the same move of the focus, then has nothing to do.
+        BusyCount busy(m_busy);
+        m_protocolRefusedOnEntering = !guarded([this] { return storeProtocolBeforeDefects(); });
+        m_protocolPostedOnEntering = true;
+        QTimer::singleShot(0, this, [this] { m_protocolPostedOnEntering = false; });
+    }
     if (event->type() == QEvent::ChildPolished && watched == cxGrid1->view()->viewport()) {
         if (auto *date = qobject_cast<DateEdit *>(static_cast<QChildEvent *>(event)->child()))
             date->installEventFilter(this);

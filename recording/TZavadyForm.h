@@ -92,6 +92,8 @@ protected:
 private:
     template <typename F> auto guarded(F &&f) -> decltype(f());
     void buildControls();
+    bool focusStaysInWindow() const;
+    bool storeProtocolBeforeDefects();
     void setUpColumns();
     void installKeyChecks();
     void removeKeyChecks();
@@ -118,7 +120,9 @@ private:
     bool m_linked = false;
     bool m_closing = false;
     bool m_closed = false;
-    int m_busy = 0; // a step is running: the timer's tick waits for the next one
+    int m_busy = 0;                          // a step is running: the timer's tick waits for the next one
+    bool m_protocolPostedOnEntering = false; // until the focus change that entered the defects is over
+    bool m_protocolRefusedOnEntering = false;
     bool m_firstShow = true;
 };
 

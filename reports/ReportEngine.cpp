@@ -32,14 +32,17 @@ QString stripBrackets(QString text)
     return text;
 }
 
-const QStringList KnownFunctions = {QStringLiteral("COUNT"), QStringLiteral("SUM"),   QStringLiteral("AVG"),
-                                    QStringLiteral("MIN"),   QStringLiteral("MAX"),   QStringLiteral("IF"),
-                                    QStringLiteral("YEAR"),  QStringLiteral("MONTH"), QStringLiteral("DAY"),
-                                    QStringLiteral("DATE"),  QStringLiteral("TRIM"),  QStringLiteral("IN")};
+const QStringList KnownFunctions = {
+    QStringLiteral("COUNT"),     QStringLiteral("SUM"),    QStringLiteral("AVG"),  QStringLiteral("MIN"),
+    QStringLiteral("MAX"),       QStringLiteral("IF"),     QStringLiteral("YEAR"), QStringLiteral("MONTH"),
+    QStringLiteral("DAY"),       QStringLiteral("DATE"),   QStringLiteral("TRIM"), QStringLiteral("IN"),
+    QStringLiteral("WEEKSTART"), QStringLiteral("WEEKEND")};
 const QStringList Builtins = {QStringLiteral("PAGE"), QStringLiteral("PAGES"), QStringLiteral("DATE"),
                               QStringLiteral("TIME"), QStringLiteral("LINE")};
 
-QFont fontFor(const ObjectLook &look)
+} // namespace
+
+QFont reportFont(const ObjectLook &look)
 {
     QFont f(look.fontFamily);
     // Hundredths of a millimetre per pixel: the same font measures and paints alike at every scale.
@@ -50,8 +53,6 @@ QFont fontFor(const ObjectLook &look)
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
-
-} // namespace
 
 ReportEngine::ReportEngine(const ReportTemplate &tmpl, const ReportSources &sources, ReportPages &pages)
     : m_tmpl(tmpl), m_sources(sources), m_pages(pages), m_setup(tmpl.page),
@@ -346,7 +347,7 @@ ReportEngine::BoundBand ReportEngine::bindBand(const Band &band, const Scope &sc
         ItemStyle style;
         style.look = o.look;
         style.origin = originOf(band.type);
-        style.font = fontFor(o.look);
+        style.font = reportFont(o.look);
         switch (o.type) {
         case ReportObject::Type::Text: {
             style.kind = ItemStyle::Kind::Text;

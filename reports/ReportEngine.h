@@ -16,6 +16,10 @@
 
 namespace lerk {
 
+// The font an object of this look is measured and painted in: its pixel size is in hundredths of a
+// millimetre, so that a text measures alike at every scale.
+QFont reportFont(const ObjectLook &look);
+
 // Lays a template out over its datasets into display lists. Binding (in the constructor) resolves every
 // dataset, field and function the template names, so that a mistake is reported with its line before
 // anything is printed. The layout then runs in steps, a data row at a time, so that the first page can be

@@ -1,5 +1,6 @@
 #include "ReportExpression.h"
 
+#include "Calendar.h"
 #include "Value.h"
 
 #include <QDate>
@@ -409,6 +410,18 @@ QVariant call(const ExprNode &n, ExprEnvironment &env)
         const QDate d(int(evaluate(*n.args[0], env).toLongLong()),
                       int(evaluate(*n.args[1], env).toLongLong()),
                       int(evaluate(*n.args[2], env).toLongLong()));
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    if (n.name == QLatin1String("WEEKSTART") || n.name == QLatin1String("WEEKEND")) {
+        // WEEKSTART(year, week), WEEKEND(year, week): null for a week with no day in the year.
+        needArgs(n, 2);
+        const QVariant year = evaluate(*n.args[0], env);
+        const QVariant week = evaluate(*n.args[1], env);
+        if (year.isNull() || week.isNull())
+            return {};
+        const int y = int(year.toLongLong());
+        const int w = int(std::lround(week.toDouble()));
+        const QDate d = n.name == QLatin1String("WEEKSTART") ? FirstDayOfWeek(y, w) : LastDayOfWeek(y, w);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     if (n.name == QLatin1String("TRIM")) {

@@ -475,7 +475,7 @@ void ReportPreview::pageSetup()
 
 void WindowPreviewer::showPreview(ReportDocument &document)
 {
-    ReportPreview preview(document, m_ui, m_parent);
+    ReportPreview preview(document, m_ui, m_parentOf ? m_parentOf() : nullptr);
     preview.exec();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -78,12 +79,19 @@ private:
 class WindowPreviewer : public ReportPreviewer
 {
 public:
-    explicit WindowPreviewer(Ui &ui, QWidget *parent = nullptr) : m_ui(ui), m_parent(parent) {}
+    // Names the window a preview belongs to when it opens: the window being worked in changes while
+    // the program runs, and a preview over any other would bring that one in front.
+    using ParentOf = std::function<QWidget *()>;
+
+    explicit WindowPreviewer(Ui &ui, QWidget *parent = nullptr)
+        : m_ui(ui), m_parentOf([p = QPointer<QWidget>(parent)] { return p.data(); })
+    {}
+    WindowPreviewer(Ui &ui, ParentOf parentOf) : m_ui(ui), m_parentOf(std::move(parentOf)) {}
     void showPreview(ReportDocument &document) override;
 
 private:
     Ui &m_ui;
-    QPointer<QWidget> m_parent;
+    ParentOf m_parentOf;
 };
 
 } // namespace lerk

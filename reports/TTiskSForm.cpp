@@ -3,6 +3,7 @@
 #include "DataSetSummary.h"
 #include "DefaultAliases.h"
 #include "DefectListPrint.h"
+#include "DropDownRows.h"
 #include "ReportFilters.h"
 #include "TDataModule1.h"
 #include "TDruhVForm.h"
@@ -28,7 +29,7 @@ TTiskSForm::TTiskSForm(THlavniForm &main)
     cxDBLookupComboBox1 = new QComboBox(this);
     cxDBLookupComboBox1->setObjectName(QStringLiteral("cxDBLookupComboBox1"));
     cxDBLookupComboBox1->setToolTip(QStringLiteral("Výběr okruhu"));
-    cxDBLookupComboBox1->setMaxVisibleItems(10);
+    DropDownRows::limit(*cxDBLookupComboBox1, 10);
     cxDBLookupComboBox1->view()->setMinimumWidth(100);
     cxDBLookupComboBox1->setMinimumWidth(140);
     setChooser(cxDBLookupComboBox1);

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-image-formats-plugins qt6-translations-l10n qt6-l10n-tools
   libgl-dev libsqlite3-dev sqlite3 libzip-dev zlib1g-dev zip unzip libxlsxwriter-dev
   libx11-dev xvfb xauth poppler-utils fonts-dejavu-core
-  python3-dbf
+  python3-dbf pxlib-dev
 )
 
 missing=()

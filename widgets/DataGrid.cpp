@@ -1,5 +1,6 @@
 #include "DataGrid.h"
 
+#include "Aggregate.h"
 #include "BusyCursor.h"
 #include "Clock.h"
 #include "DataSet.h"
@@ -98,6 +99,7 @@ DataGrid::DataGrid(QWidget *parent)
     m_model->onStale = [this] { rowsChanged(); };
     m_view->beginEdit = [this](const QModelIndex &index) { return beginEdit(index); };
     m_view->leaveEditor = [this] { return m_delegate->commitOpenEditor(); };
+    m_view->restoreCurrent = [this] { guarded([this] { syncFromDataSet(); }); };
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 if (current.isValid())
@@ -212,6 +214,8 @@ DataGrid::~DataGrid()
     for (const auto &c : std::as_const(m_connections))
         disconnect(c);
     disconnect(qApp, nullptr, this, nullptr);
+    if (m_dataSet)
+        m_dataSet->clearPendingInput(this);
     m_view->selectionModel()->disconnect(this);
     m_view->disconnect(this);
     m_delegate->disconnect(this);
@@ -284,6 +288,8 @@ void DataGrid::setDataSet(DataSet *dataSet)
     for (const auto &c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
+    if (m_dataSet)
+        m_dataSet->clearPendingInput(this);
     m_dataSet = dataSet;
     m_model->setDataSet(dataSet);
     if (dataSet)
@@ -332,6 +338,32 @@ void DataGrid::bindSignals()
     m_connections << connect(ds, &DataSet::stateChanged, this,
                              [this] { guarded([this] { stateChanged(); }); });
     m_connections << connect(ds, &DataSet::afterPost, this, [this] { scheduleSummaries(); });
+    // Whoever stores the record (the navigator, a timer, a window's step) stores the cell being typed
+    // with it. A cancel needs nothing here: the row shown again puts the stored value into the editor.
+    ds->setPendingInput(this, [this] { return storeOpenEditor(); });
+}
+
+bool DataGrid::editsCurrentRecord(const QModelIndex &cell) const
+{
+    if (!cell.isValid() || !m_dataSet || m_model->isStale())
+        return false;
+    switch (m_model->rowKind(cell.row())) {
+    case DataSetModel::RowKind::NewItem:
+        return m_dataSet->state() == DataSetState::Insert;
+    case DataSetModel::RowKind::Data:
+        return m_dataSet->state() == DataSetState::Edit &&
+               m_model->datasetRowAt(cell.row()) == m_dataSet->currentRow();
+    default:
+        return false;
+    }
+}
+
+bool DataGrid::storeOpenEditor()
+{
+    // While a value is being stored, the post it causes is part of that storing.
+    if (m_delegate->isCommitting() || !editsCurrentRecord(m_delegate->openEditorIndex()))
+        return true;
+    return m_delegate->commitOpenEditor();
 }
 
 void DataGrid::rowsChanged()
@@ -613,6 +645,7 @@ bool DataGrid::postEdits(bool follow)
 {
     if (!m_dataSet || !m_dataSet->isEditing())
         return true;
+    const quint64 generation = m_dataSet->rowSetGeneration();
     try {
         FlagScope syncing(m_syncing);
         if (newRowIsEmpty())
@@ -629,9 +662,17 @@ bool DataGrid::postEdits(bool follow)
         m_view->viewport()->update();
         return false;
     }
-    if (follow)
+    // Once the stored record has moved in the order, the rows the view knows name other records: the
+    // focus goes with the record whatever the caller asked, or it would stand on a record that is not
+    // the current one.
+    if (follow || m_dataSet->rowSetGeneration() != generation)
         syncFromDataSet();
     return true;
+}
+
+bool DataGrid::commitOpenEditorAgain()
+{
+    return m_delegate->commitOpenEditor(true);
 }
 
 void DataGrid::showError(const QString &message)
@@ -661,6 +702,9 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
     m_model->setColumns(columns);
     applyColumnSettings();
     scheduleSummaries();
+    // The new columns reset the model, and with it the current cell: without one, the rows under the
+    // mouse and the record the data stands on no longer agree.
+    syncFromDataSet();
 }
 
 void DataGrid::setColumnsFromFields()
@@ -674,6 +718,17 @@ void DataGrid::setColumnsFromFields()
             columns << c;
         }
     setColumns(columns);
+}
+
+int DataGrid::footerWidth(const GridColumn &column, const Field *field) const
+{
+    // A total of up to seven digits is shown whole, with its label: a register of a hundred thousand
+    // protocols must not lose "Počet:" or the leading digits.
+    constexpr double WidestTotal = 9999999;
+    const SummaryKind kind = column.footer.kind;
+    if (!field || (kind != SummaryKind::Count && kind != SummaryKind::Sum && kind != SummaryKind::Average))
+        return 0;
+    return m_footer->cellWidthFor(summaryText(WidestTotal, kind, field->type(), column.footer.format));
 }
 
 void DataGrid::applyColumnSettings()
@@ -703,6 +758,7 @@ void DataGrid::applyColumnSettings()
             }
             width = std::max(fm.horizontalAdvance(captionOf(i)) + 36,
                              fm.horizontalAdvance(QLatin1Char('0')) * chars + 16);
+            width = std::max(width, footerWidth(c, f));
         }
         m_view->setColumnWidth(i, width);
     }

@@ -13,6 +13,7 @@
 namespace lerk {
 
 class DataSet;
+class Field;
 class FilterPanel;
 class GridDelegate;
 class GridFooter;
@@ -124,8 +125,11 @@ public:
     void moveToNextCell();
     bool deleteCurrentRecord();
     // false when the post was refused (the row stays in edit); follow: the focus goes to the posted
-    // record, which may have moved.
+    // record also when it kept its place (it always follows a record that moved).
     bool postEdits(bool follow = true);
+    // Stores the open cell editor's value for a person's explicit request (closing, saving), offering
+    // once more a value refused before; false when refused again, and the person is told.
+    bool commitOpenEditorAgain();
     bool beginEdit(const QModelIndex &index);
     // Finds the next row, from the current one on, whose text in the column starts with text.
     bool incrementalSearch(int column, const QString &text);
@@ -173,6 +177,11 @@ private:
     void startNewRow();
     // Esc outside an editor: the row's changes are dropped.
     void cancelRow();
+    // Whether an editor in the cell holds a value of the record the dataset is editing.
+    bool editsCurrentRecord(const QModelIndex &cell) const;
+    // Asked by the dataset before it posts the record: the open cell's value goes into the record;
+    // false when it was refused (and the person told).
+    bool storeOpenEditor();
     // Runs an entry point of the grid; an error it throws is shown, never passed on to Qt.
     template <typename F> void guarded(F &&f);
     void refreshFooter();
@@ -185,6 +194,8 @@ private:
     void updateHeaderMarks();
     void updateGroupBox();
     void applyColumnSettings();
+    // The width a fitted column needs for the largest total its footer is meant to show; 0 without one.
+    int footerWidth(const GridColumn &column, const Field *field) const;
     void onFocusChanged(QWidget *old, QWidget *now);
     QList<int> summaryColumns(bool groupFooter) const;
 

@@ -209,6 +209,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     Q_UNUSED(option);
     editor->setAutoFillBackground(true);
     m_editor = editor;
+    m_editorIndex = index;
     return editor;
 }
 
@@ -298,16 +299,16 @@ QString GridDelegate::textOf(QWidget *editor)
     return {};
 }
 
-bool GridDelegate::commitOpenEditor()
+bool GridDelegate::commitOpenEditor(bool again)
 {
-    return !m_editor || commit(m_editor);
+    return !m_editor || commit(m_editor, again);
 }
 
-bool GridDelegate::commit(QWidget *editor)
+bool GridDelegate::commit(QWidget *editor, bool again)
 {
     if (m_committing)
         return false;
-    if (m_refused == editor && textOf(editor) == m_refusedText)
+    if (!again && m_refused == editor && textOf(editor) == m_refusedText)
         return false;
     m_refused = nullptr;
     m_stored = true;

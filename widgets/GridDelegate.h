@@ -41,8 +41,14 @@ public:
 
     // Stores what the open editor holds before the focus leaves its cell. false: the value was
     // refused (the person was told once), and the editor stays open with the text and the focus.
-    bool commitOpenEditor();
+    // again: offers a text refused before once more and tells a new refusal (a person's explicit
+    // request to store, such as closing the window; the refusal may have been a passing lock).
+    bool commitOpenEditor(bool again = false);
     QWidget *openEditor() const { return m_editor; }
+    // The cell of the open editor; invalid without one, or once the rows were read again.
+    QModelIndex openEditorIndex() const { return m_editor ? QModelIndex(m_editorIndex) : QModelIndex(); }
+    // Whether a value of an editor is being stored now.
+    bool isCommitting() const { return m_committing; }
 
     // Lookup and date cells of the focused row show their drop-down button while no editor is open.
     void setEditButtonsOnFocusedRow(bool on) { m_editButtons = on; }
@@ -68,11 +74,12 @@ protected:
 
 private:
     const Formats &formats() const;
-    bool commit(QWidget *editor);
+    bool commit(QWidget *editor, bool again = false);
     static QString textOf(QWidget *editor);
 
     DataSetModel *m_model;
     mutable QPointer<QWidget> m_editor;
+    mutable QPersistentModelIndex m_editorIndex;
     // The editor whose value was refused, and the text it held then: the same text is not offered,
     // nor reported, again.
     QPointer<QWidget> m_refused;

@@ -150,7 +150,7 @@ std::unique_ptr<const FilterNode> conditionNode(const ColumnFilter &c, const Fil
 
 QString conditionText(const ColumnFilter &c, const FilterCondition &f, const Formats &formats)
 {
-    const QString op = GridFilter::operatorText(f.op).trimmed();
+    const QString op = GridFilter::operatorWords(f.op);
     auto value = [&](const QVariant &v) { return GridFilter::formatValue(v, c.type, formats); };
     switch (GridFilter::valueCount(f.op)) {
     case 0:
@@ -266,6 +266,14 @@ QString GridFilter::text(const Formats &formats) const
     for (const ColumnFilter &c : m_columns)
         parts << columnText(c, formats);
     return parts.join(QLatin1Char(' ') + GridTexts::And + QLatin1Char(' '));
+}
+
+QString GridFilter::operatorWords(FilterOperator op)
+{
+    QString words = operatorText(op);
+    while (!words.isEmpty() && QStringLiteral("=<> ").contains(words.back()))
+        words.chop(1);
+    return words;
 }
 
 QString GridFilter::operatorText(FilterOperator op)

@@ -113,7 +113,11 @@ public:
     static QString columnExpression(const ColumnFilter &column, const Formats &formats, const QDate &today);
     static QString columnText(const ColumnFilter &column, const Formats &formats);
 
+    // The operator as the list of operators names it, e.g. "rovná se =".
     static QString operatorText(FilterOperator op);
+    // The operator as the readable form writes it: the words without the symbol the list shows beside
+    // them ("rovná se =" reads "rovná se"), so that "Druh rovná se '05'" does not say it twice.
+    static QString operatorWords(FilterOperator op);
     static QList<FilterOperator> operatorsFor(FieldType type);
     static int valueCount(FilterOperator op); // 0, 1, 2, or -1 for a list
     static bool isDatePeriod(FilterOperator op);

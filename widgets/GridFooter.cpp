@@ -81,6 +81,11 @@ QString GridFooter::shownText(int section) const
                           m_header->sectionSize(section) - 10);
 }
 
+int GridFooter::cellWidthFor(const QString &text) const
+{
+    return QFontMetrics(textFont()).horizontalAdvance(text) + 10;
+}
+
 bool GridFooter::event(QEvent *event)
 {
     // A summary cut to fit its column is read whole in the tooltip.

@@ -18,6 +18,8 @@ public:
     QString text(int section) const { return m_texts.value(section); }
     // The text as painted under its column: without its label, or cut, when the column is too narrow.
     QString shownText(int section) const;
+    // The width a column needs to show a text whole in its footer cell.
+    int cellWidthFor(const QString &text) const;
     void setLeftMargin(int margin);
     int sectionAt(int x) const;
 

@@ -6,6 +6,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <utility>
 
 namespace lerk {
 
@@ -203,6 +206,8 @@ void GridView::keyPressEvent(QKeyEvent *event)
 
 void GridView::mousePressEvent(QMouseEvent *event)
 {
+    m_pressTaken = true;
+    m_dropDownOnRelease = nullptr;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index != currentIndex() && !mayLeaveEditor()) {
         event->accept();
@@ -218,7 +223,52 @@ void GridView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton && !focusCheckBox(index, event->position().toPoint())) {
+        event->accept();
+        return;
+    }
+    m_pressTaken = false;
     QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The release of a press the grid acted on itself is no click for Qt: it would act on the cell of an
+    // earlier press.
+    if (std::exchange(m_pressTaken, false)) {
+        event->accept();
+        // The list opens when the button is let go: opened at the press, a window system hands the
+        // release to the list, which takes it for a click outside and closes again at once.
+        if (QWidget *editor = m_dropDownOnRelease.data())
+            GridDelegate::dropDown(editor);
+        m_dropDownOnRelease = nullptr;
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+bool GridView::focusCheckBox(const QModelIndex &index, const QPoint &at)
+{
+    // Qt ticks a box without making its cell current, and the keys after the click would go to the cell
+    // the focus was on before. The cell becomes current first; when that moves the records (a post that
+    // re-sorts them), another record may stand under the mouse now, and the click ticks nothing.
+    // Only a click on the box itself: elsewhere in the cell Qt makes it current, and a cell made current
+    // before Qt sees the press counts as clicked while selected, which opens its editor.
+    if (!index.isValid() || !(index.flags() & Qt::ItemIsUserCheckable) || index == currentIndex() ||
+        !checkBoxRect(index).contains(at))
+        return true;
+    const QPersistentModelIndex clicked(index);
+    setCurrentIndex(index);
+    return clicked.isValid() && currentIndex() == clicked;
+}
+
+QRect GridView::checkBoxRect(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
 }
 
 bool GridView::pressEditButton(const QModelIndex &index, const QPoint &at)
@@ -228,8 +278,7 @@ bool GridView::pressEditButton(const QModelIndex &index, const QPoint &at)
         !GridDelegate::editButtonRect(visualRect(index)).contains(at))
         return false;
     setCurrentIndex(index);
-    if (edit(index, AllEditTriggers, nullptr))
-        GridDelegate::dropDown(delegate->openEditor());
+    m_dropDownOnRelease = edit(index, AllEditTriggers, nullptr) ? delegate->openEditor() : nullptr;
     return true;
 }
 
@@ -252,10 +301,16 @@ void GridView::updateRow(int row)
 
 void GridView::focusInEvent(QFocusEvent *event)
 {
-    // Qt makes the first cell current when the focus comes to a view without one. Here the first row is
-    // the new-item row, and focusing it starts a new record: the focus comes to the first record instead.
-    if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
-        setCurrentIndex(model()->index(firstRecordRow(), firstVisualColumn()));
+    // Qt makes the first cell current when the focus comes to a view without one. Here that is the
+    // record the data stands on: the first row may be the new-item row, and focusing it starts a new
+    // record. A click brings its own cell: moving first would scroll the clicked row from under the mouse.
+    if (!currentIndex().isValid() && event->reason() != Qt::MouseFocusReason && model() &&
+        model()->rowCount() > 0) {
+        if (restoreCurrent)
+            restoreCurrent();
+        if (!currentIndex().isValid())
+            setCurrentIndex(model()->index(firstRecordRow(), firstVisualColumn()));
+    }
     QTableView::focusInEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 
@@ -24,6 +25,9 @@ public:
     // Asked before the focus leaves a cell whose editor is open: stores the typed value; false keeps
     // the editor open (the value was refused and the person was told).
     std::function<bool()> leaveEditor;
+    // Asked when the focus comes to the view without a current cell: makes the cell of the record the
+    // data stands on current.
+    std::function<void()> restoreCurrent;
     // Left edge of the expander of a group row's level, in viewport coordinates.
     QRect expanderRect(int row) const;
 
@@ -38,6 +42,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -49,8 +54,13 @@ private:
     int firstRecordRow() const;
     bool mayLeaveEditor();
     bool pressEditButton(const QModelIndex &index, const QPoint &at);
+    // Makes a check-box cell current before Qt ticks it; false when the click must tick nothing.
+    bool focusCheckBox(const QModelIndex &index, const QPoint &at);
+    QRect checkBoxRect(const QModelIndex &index) const;
     void updateRow(int row);
     bool m_tabWraps = false;
+    bool m_pressTaken = false;             // the last press was handled here, not passed to Qt
+    QPointer<QWidget> m_dropDownOnRelease; // the editor a button press opened, whose list the release opens
 };
 
 } // namespace lerk

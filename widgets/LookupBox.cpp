@@ -1,6 +1,7 @@
 #include "LookupBox.h"
 
 #include "DataSet.h"
+#include "DropDownRows.h"
 #include "EngineError.h"
 #include "ErrorText.h"
 #include "QtUi.h"
@@ -141,6 +142,9 @@ void LookupBox::showPopup()
     }
     m_view->setMinimumWidth(std::max(width, this->width()));
     QComboBox::showPopup();
+    // The combo box measures its list by its own column, which the view hides when the key is not
+    // the first list column; it would open the list a row and a half high.
+    DropDownRows::fitOpenList(*this, m_lookup.rows);
 }
 
 } // namespace lerk

@@ -41,7 +41,30 @@ int titleWidth(const QWidget &dialog)
     return fm.horizontalAdvance(dialog.windowTitle()) + 6 * fm.height();
 }
 
+// Whether window belongs to owner: owner itself or a window opened over it.
+bool ownedBy(QWidget *window, const QWidget *owner)
+{
+    for (QWidget *w = window; w; w = w->parentWidget())
+        if (w == owner)
+            return true;
+    return false;
+}
+
 } // namespace
+
+QWidget *dialogParent(QWidget *fallback)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *active = QApplication::activeWindow();
+    // Popups (an open menu or drop-down list) close when a box appears; they are never a parent.
+    if (active && (active->windowType() == Qt::Popup || !active->isVisible()))
+        active = nullptr;
+    if (active && (!modal || ownedBy(active, modal)))
+        return active;
+    if (modal)
+        return modal;
+    return fallback;
+}
 
 Qt::WindowFlags dialogFlags()
 {
@@ -82,23 +105,23 @@ QtUi::QtUi(QWidget *parent) : m_parent(parent) {}
 
 void QtUi::information(const QString &text)
 {
-    showBox(m_parent, QMessageBox::Information, text);
+    showBox(dialogParent(m_parent), QMessageBox::Information, text);
 }
 
 void QtUi::warning(const QString &text)
 {
-    showBox(m_parent, QMessageBox::Warning, text);
+    showBox(dialogParent(m_parent), QMessageBox::Warning, text);
 }
 
 void QtUi::error(const QString &text)
 {
-    showBox(m_parent, QMessageBox::Critical, text);
+    showBox(dialogParent(m_parent), QMessageBox::Critical, text);
 }
 
 bool QtUi::question(const QString &text)
 {
     QMessageBox box(QMessageBox::Question, applicationTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                    m_parent);
+                    dialogParent(m_parent));
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Ano"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Ne"));
     box.setDefaultButton(QMessageBox::Yes);
@@ -109,7 +132,7 @@ bool QtUi::question(const QString &text)
 std::optional<QString> QtUi::inputBox(const QString &caption, const QString &prompt,
                                       const QString &defaultText, bool hidden)
 {
-    QInputDialog dialog(m_parent);
+    QInputDialog dialog(dialogParent(m_parent));
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
@@ -124,7 +147,7 @@ std::optional<QString> QtUi::inputBox(const QString &caption, const QString &pro
 
 QString QtUi::chooseDirectory(const QString &title, const QString &startDir)
 {
-    QFileDialog dialog(m_parent, title, startDir);
+    QFileDialog dialog(dialogParent(m_parent), title, startDir);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     return runFileDialog(dialog);
@@ -132,14 +155,14 @@ QString QtUi::chooseDirectory(const QString &title, const QString &startDir)
 
 QString QtUi::chooseOpenFile(const QString &title, const QString &dir, const QString &filter)
 {
-    QFileDialog dialog(m_parent, title, dir, filter);
+    QFileDialog dialog(dialogParent(m_parent), title, dir, filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return runFileDialog(dialog);
 }
 
 QString QtUi::chooseSaveFile(const QString &title, const QString &dir, const QString &filter)
 {
-    QFileDialog dialog(m_parent, title, dir, filter);
+    QFileDialog dialog(dialogParent(m_parent), title, dir, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The dialog asks before overwriting an existing file (its default).
     return runFileDialog(dialog);
@@ -177,8 +200,8 @@ bool QtUi::openFile(const QString &path)
 
 int QtUi::runModal(QDialog &dialog)
 {
-    if (!dialog.parentWidget() && m_parent)
-        dialog.setParent(m_parent, dialog.windowFlags() | Qt::Dialog);
+    if (QWidget *parent = dialogParent(m_parent); !dialog.parentWidget() && parent && parent != &dialog)
+        dialog.setParent(parent, dialog.windowFlags() | Qt::Dialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     MinimizeWholeApplication rule(&dialog);
     return dialog.exec();
@@ -186,7 +209,7 @@ int QtUi::runModal(QDialog &dialog)
 
 std::unique_ptr<Progress> QtUi::startProgress(const QString &title, qint64 total)
 {
-    return std::make_unique<QtProgress>(m_parent, title, total);
+    return std::make_unique<QtProgress>(dialogParent(m_parent), title, total);
 }
 
 bool installCzechTranslations()

@@ -15,7 +15,8 @@ namespace lerk {
 class QtUi : public Ui
 {
 public:
-    // parent: the window the boxes are centred on; may change while the program runs.
+    // parent: the window the boxes are centred on while no other window is worked in (the main
+    // window); may change while the program runs.
     explicit QtUi(QWidget *parent = nullptr);
 
     void setParentWidget(QWidget *parent) { m_parent = parent; }
@@ -48,6 +49,12 @@ private:
     QPointer<QWidget> m_parent;
     int m_busyDepth = 0;
 };
+
+// The window a new box or dialog belongs to: the window being worked in. That is the active window
+// when the top modal window lets it take input (the modal window itself, or a window of its own such
+// as the help), else the top modal window; without either, fallback. A box parented elsewhere (the main
+// window under a modal window) would bring its parent in front of the window being worked in.
+QWidget *dialogParent(QWidget *fallback);
 
 // The window title every box of the program carries.
 QString applicationTitle();

@@ -4,6 +4,7 @@
 #include "AccessLevel.h"
 #include "AppFixture.h"
 #include "HelpTopics.h"
+#include "HelpWindow.h"
 #include "Login.h"
 #include "ServicePassword.h"
 #include "StartUp.h"
@@ -11,12 +12,17 @@
 #include "TDataModule1.h"
 #include "TNacitamForm.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace lerk;
@@ -284,6 +290,30 @@ private slots:
         });
         QCOMPARE(beepsSeen, 3);
         QVERIFY(f.main->LoggedIn);
+    }
+
+    // An office with many users: the name list drops ten rows, not the whole screen.
+    void userListDropsTenRows()
+    {
+        QList<User> users;
+        for (int i = 1; i <= 40; ++i)
+            users << User{
+                QStringLiteral("Uživatel %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("h"), 2, {}};
+        users << User{QStringLiteral("Svoboda"), QStringLiteral("heslo"), 3, {}};
+        f.setUpUsers(users);
+        int rowsShown = 0;
+        f.start([&](TPassForm &pass) {
+            QComboBox *names = pass.DBLookupComboBox1;
+            names->showPopup();
+            QAbstractItemView *view = names->view();
+            QTRY_VERIFY(view->isVisible());
+            const int row = view->visualRect(view->model()->index(1, 0)).height();
+            QVERIFY(row > 0);
+            rowsShown = qRound(double(view->viewport()->height()) / row);
+            names->hidePopup();
+            AppFixture::typing(QStringLiteral("heslo"))(pass);
+        });
+        QCOMPARE(rowsShown, 10);
     }
 
     void cancelledLoginEndsTheProgramWritingNothing_data()
@@ -659,10 +689,21 @@ private slots:
         THlavniForm &main = *f.main;
         main.setCommandWindow(QStringLiteral("selnkstedisekOS1"), [] {});
         f.ui.clear();
+        // No desktop program opens web pages here: the help is shown by the program itself.
+        f.ui.fileOpens = false;
+        QStringList pages;
+        auto page = [&] {
+            HelpWindow *help = main.helpWindow();
+            QVERIFY(help && help->isVisible());
+            QVERIFY2(!help->browser()->toPlainText().isEmpty(), qPrintable(help->currentPage()));
+            pages << QFileInfo(help->currentPage()).fileName();
+        };
         main.runCommand(QStringLiteral("Npovda2"));
+        page();
         main.activateWindow();
         QTRY_VERIFY(main.isActiveWindow());
         QTest::keyClick(&main, Qt::Key_F1);
+        page();
         // F1 in an open menu: the highlighted item's topic; an item without one: its menu's.
         QMenu *ciselniky = main.findChild<QMenu *>(QStringLiteral("selnky1"));
         QVERIFY(ciselniky);
@@ -671,17 +712,29 @@ private slots:
         ciselniky->setActiveAction(main.menuItem(QStringLiteral("selnkstedisekOS1")));
         QTest::keyClick(ciselniky, Qt::Key_F1);
         QVERIFY(!ciselniky->isVisible());
+        page();
         QMenu *tisky = main.findChild<QMenu *>(QStringLiteral("Tisky1"));
         tisky->popup(main.mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(tisky));
         tisky->setActiveAction(tisky->actions().first());
         QTest::keyClick(tisky, Qt::Key_F1);
-        QStringList opened;
-        for (const QString &path : f.ui.texts(QStringLiteral("open")))
-            opened << QFileInfo(path).fileName();
-        QCOMPARE(opened, (QStringList{"index.html", "3310.html", "3910.html", "4510.html"}));
-        for (const QString &path : f.ui.texts(QStringLiteral("open")))
-            QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+        page();
+        QCOMPARE(pages, (QStringList{"index.html", "3310.html", "3910.html", "4510.html"}));
+        QCOMPARE(f.ui.texts(), QStringList());
+        // The contents are a click away from any page.
+        HelpWindow *help = main.helpWindow();
+        QTest::mouseClick(help->findChild<QToolButton *>(QStringLiteral("HelpContents")), Qt::LeftButton);
+        QCOMPARE(QFileInfo(help->currentPage()).fileName(), QStringLiteral("index.html"));
+        // The browser of the desktop stays an option; where there is none, the person is told.
+        QTest::mouseClick(help->findChild<QToolButton *>(QStringLiteral("HelpExternal")), Qt::LeftButton);
+        QCOMPARE(f.ui.texts(QStringLiteral("open")), QStringList{help->currentPage()});
+        QCOMPARE(f.ui.texts(QStringLiteral("information")).size(), 1);
+        f.ui.clear();
+        f.ui.fileOpens = true;
+        QTest::mouseClick(help->findChild<QToolButton *>(QStringLiteral("HelpExternal")), Qt::LeftButton);
+        QCOMPARE(f.ui.texts(), QStringList{help->currentPage()});
+        help->close();
+        f.ui.clear();
 
         main.runCommand(QStringLiteral("Rejstk1"));
         QCOMPARE(f.ui.texts(QStringLiteral("information")), QStringList{"Rejstřík bude doplněn později !!!"});
@@ -707,6 +760,46 @@ private slots:
             QStringLiteral("|Evidence závad silnic.|Určeno pro Správy a údržby silnic ČR.")));
         QVERIFY2(shown[1].startsWith(QStringLiteral("Autor programu|Ruruzu dizevu.|Verze 2008 / R2.30|")),
                  qPrintable(shown[1]));
+    }
+
+    void f1InAModalWindow_data()
+    {
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("a window with its topic") << 5410 << "5410.html";
+        QTest::newRow("a window without one: the contents") << 0 << "index.html";
+    }
+
+    // F1 in a modal window shows the window's topic in the help window, which opens over the modal
+    // window (and so is not blocked by it).
+    void f1InAModalWindow()
+    {
+        QFETCH(int, context);
+        QFETCH(QString, page);
+        setUpOffice();
+        f.start(AppFixture::typing(QStringLiteral("heslo")));
+        THlavniForm &main = *f.main;
+        f.ui.clear();
+        QDialog window(&main);
+        if (context != 0)
+            window.setProperty("helpContext", context);
+        auto *edit = new QLineEdit(&window);
+        QString shown;
+        QWidget *over = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_F1);
+            if (HelpWindow *help = main.helpWindow(); help && help->isVisible()) {
+                shown = QFileInfo(help->currentPage()).fileName();
+                over = help->parentWidget();
+            }
+            window.accept();
+        });
+        window.setWindowModality(Qt::ApplicationModal);
+        window.exec();
+        QCOMPARE(shown, page);
+        QCOMPARE(over, &window);
+        QCOMPARE(f.ui.texts(), QStringList());
     }
 
     // Every help context of the menu and the window has its page beside the program.

@@ -407,6 +407,54 @@ private slots:
         QCOMPARE(f.dm->SilniceTable.state(), DataSetState::Insert);
     }
 
+    void sectionOfUnstoredDistrictRefused_data()
+    {
+        QTest::addColumn<bool>("newDistrict");
+        QTest::newRow("new district, not posted") << true;
+        QTest::newRow("district's new code, not posted") << false;
+    }
+
+    // A section cannot be stored for a district that is not: typed below a new district, or below a
+    // district whose new code is not posted, it is refused with a message naming the districts, and
+    // cancelling the district leaves no section behind without its district.
+    void sectionOfUnstoredDistrictRefused()
+    {
+        QFETCH(bool, newDistrict);
+        setUpData();
+        open<TOkruhForm>();
+        if (newDistrict) {
+            clickCell("cxGrid1", 0, QStringLiteral("OKRUH"));
+            type(grid("cxGrid1")->view(), QStringLiteral("0301"));
+        } else {
+            retype("cxGrid1", 2, QStringLiteral("OKRUH"), QStringLiteral("0109"));
+        }
+        press(grid("cxGrid1")->view(), Qt::Key_Return);
+        QCOMPARE(f.dm->OkruhTable.state(), newDistrict ? DataSetState::Insert : DataSetState::Edit);
+
+        QWidget *view = grid("cxGrid2")->view();
+        clickCell("cxGrid2", 0, QStringLiteral("PORADI"));
+        type(view, QStringLiteral("4"));
+        press(view, Qt::Key_Return);
+        QTest::mouseClick(control<DBNavigator>("DBNavigator2")->button(DBNavigator::Post), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const QStringList errors = ui.texts(QStringLiteral("error"));
+        QVERIFY(!errors.isEmpty());
+        QCOMPARE(errors.filter(QStringLiteral("Okruh není uložen")).size(), errors.size());
+        QVERIFY(f.dm->SilniceTable.state() != DataSetState::Insert);
+
+        // The person gives up the section and the district.
+        press(view, Qt::Key_Escape);
+        QTest::mouseClick(control<DBNavigator>("DBNavigator1")->button(DBNavigator::Cancel), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.dm->OkruhTable.state(), DataSetState::Browse);
+        click("BitBtn1");
+        QVERIFY(!window->isVisible());
+        QCOMPARE(f.count(QStringLiteral("Silnice"), QStringLiteral("OKRUH NOT IN (SELECT OKRUH FROM Okruh)")),
+                 0);
+        QCOMPARE(f.count(QStringLiteral("Silnice")), 6);
+        QCOMPARE(f.count(QStringLiteral("Okruh")), 3);
+    }
+
     void designationRules_data()
     {
         QTest::addColumn<QString>("field");

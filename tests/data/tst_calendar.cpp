@@ -10,6 +10,8 @@ class TestCalendar : public QObject
 private slots:
     void weekOfYear_data();
     void weekOfYear();
+    void daysOfWeek_data();
+    void daysOfWeek();
     void daysInMonth_data();
     void daysInMonth();
     void isLeapYear_data();
@@ -44,6 +46,41 @@ void TestCalendar::weekOfYear()
     QFETCH(QDate, date);
     QFETCH(int, week);
     QCOMPARE(WeekOfYear(date), week);
+}
+
+void TestCalendar::daysOfWeek_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("week");
+    QTest::addColumn<QDate>("first"); // invalid: the week has no day in the year
+    QTest::addColumn<QDate>("last");
+    QTest::newRow("week 1, six days") << 2007 << 1 << QDate(2007, 1, 1) << QDate(2007, 1, 6);
+    QTest::newRow("week 2") << 2007 << 2 << QDate(2007, 1, 7) << QDate(2007, 1, 13);
+    QTest::newRow("week 52") << 2007 << 52 << QDate(2007, 12, 23) << QDate(2007, 12, 29);
+    QTest::newRow("week 53, two days") << 2007 << 53 << QDate(2007, 12, 30) << QDate(2007, 12, 31);
+    QTest::newRow("week 53 of a leap year, three days")
+        << 2008 << 53 << QDate(2008, 12, 29) << QDate(2008, 12, 31);
+    QTest::newRow("week 54") << 2008 << 54 << QDate() << QDate();
+    QTest::newRow("week 60") << 2024 << 60 << QDate() << QDate();
+    QTest::newRow("week 0") << 2024 << 0 << QDate() << QDate();
+    QTest::newRow("week -3") << 2024 << -3 << QDate() << QDate();
+}
+
+// The days of a week are exactly the days WeekOfYear puts in it.
+void TestCalendar::daysOfWeek()
+{
+    QFETCH(int, year);
+    QFETCH(int, week);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QCOMPARE(FirstDayOfWeek(year, week), first);
+    QCOMPARE(LastDayOfWeek(year, week), last);
+    if (first.isValid()) {
+        QCOMPARE(WeekOfYear(first), week);
+        QCOMPARE(WeekOfYear(last), week);
+        QVERIFY(first == QDate(year, 1, 1) || WeekOfYear(first.addDays(-1)) == week - 1);
+        QVERIFY(last == QDate(year, 12, 31) || WeekOfYear(last.addDays(1)) == week + 1);
+    }
 }
 
 void TestCalendar::daysInMonth_data()

@@ -51,10 +51,14 @@ private slots:
     void masterLinkIsARange();
     void masterKeyChangeCarriesDetails();
     void refusedDetailPostReachesTheMastersCaller();
+    void newDetailNeedsAStoredMaster_data();
+    void newDetailNeedsAStoredMaster();
     void failedDetailReadIsReportedNotThrown();
     void staleRowIsRefused();
     void readOnlyTableRefusesEdits();
     void filterSwitchAndMalformedFilter();
+    void boundingFilterRefusesRecordsOutside_data();
+    void boundingFilterRefusesRecordsOutside();
     void lookupAndCalculatedFields();
     void emptyTableAndRefreshSeeOthersWrites();
     void viewNarrowsAndReordersWithoutTouchingTheFilter();
@@ -416,6 +420,67 @@ void TestDataSet::refusedDetailPostReachesTheMastersCaller()
     QCOMPARE(detail.recordCount(), 0);
 }
 
+void TestDataSet::newDetailNeedsAStoredMaster_data()
+{
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("new master record") << "new" << false;
+    QTest::newRow("master key changed, not posted") << "key changed" << false;
+    QTest::newRow("no master record") << "empty" << false;
+    QTest::newRow("master edited outside its key") << "name changed" << true;
+    QTest::newRow("stored master") << "stored" << true;
+}
+
+// A detail record goes in only under a master record that is stored with the values it takes: one
+// stored under a master that is then cancelled would stay behind as an orphan.
+void TestDataSet::newDetailNeedsAStoredMaster()
+{
+    QFETCH(QString, master);
+    QFETCH(bool, allowed);
+    Fixture f;
+    if (master != QLatin1String("empty"))
+        f.addProtokol(QStringLiteral("1"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    LinkedProtocols linked(f, QStringLiteral("CISLO;OS;DATUM;OKRUH"));
+    Table &m = linked.master;
+    Table &d = linked.detail;
+    if (master == QLatin1String("new")) {
+        m.append();
+        m.fieldByName(QStringLiteral("CISLO")).setValue(QStringLiteral("2"));
+        m.fieldByName(QStringLiteral("OS")).setValue(QStringLiteral("01"));
+        m.fieldByName(QStringLiteral("DATUM")).setValue(May3);
+    } else if (master == QLatin1String("key changed")) {
+        m.edit();
+        m.fieldByName(QStringLiteral("CISLO")).setValue(QStringLiteral("2"));
+    } else if (master == QLatin1String("name changed")) {
+        m.edit();
+        m.fieldByName(QStringLiteral("JMENO")).setValue(QStringLiteral("Novák"));
+    }
+    if (!allowed) {
+        try {
+            d.append();
+            QFAIL("a detail started under a master that is not stored");
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), ErrorCode::NoMasterRecord);
+            QVERIFY2(e.message().contains(QStringLiteral("Protokol")), qPrintable(e.message()));
+        }
+        QCOMPARE(d.state(), DataSetState::Browse);
+        // The master's pending record is untouched, and dropping it leaves nothing behind.
+        QVERIFY(m.isEditing() || master == QLatin1String("empty"));
+        m.cancel();
+        QSqlQuery q = f.db().exec(QStringLiteral("SELECT count(*) FROM Zavady"));
+        q.next();
+        QCOMPARE(q.value(0).toInt(), 0);
+        return;
+    }
+    d.append();
+    d.fieldByName(QStringLiteral("DRUH")).setValue(QStringLiteral("07"));
+    d.post();
+    m.post();
+    QSqlQuery q = f.db().exec(QStringLiteral("SELECT count(*) FROM Zavady WHERE CISLO = '1' AND OS = '01'"));
+    q.next();
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
 void TestDataSet::failedDetailReadIsReportedNotThrown()
 {
     Fixture f;
@@ -530,6 +595,76 @@ void TestDataSet::filterSwitchAndMalformedFilter()
     t.fieldByName(QStringLiteral("OS")).setValue(QStringLiteral("03"));
     t.post();
     QCOMPARE(t.recordCount(), 0);
+}
+
+void TestDataSet::boundingFilterRefusesRecordsOutside_data()
+{
+    QTest::addColumn<bool>("bounds");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("new record outside") << true << "insert 02" << false;
+    QTest::newRow("record moved outside") << true << "edit 02" << false;
+    QTest::newRow("new record inside") << true << "insert 01" << true;
+    QTest::newRow("record kept inside") << true << "edit 01" << true;
+    QTest::newRow("filter that only shows") << false << "edit 02" << true;
+}
+
+// A filter that bounds what may be stored refuses a record that would leave it, and stores nothing;
+// the record keeps its state and values, and the cursor stays on it.
+void TestDataSet::boundingFilterRefusesRecordsOutside()
+{
+    QFETCH(bool, bounds);
+    QFETCH(QString, change);
+    QFETCH(bool, stored);
+    Fixture f;
+    f.addProtokol(QStringLiteral("1"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    f.addProtokol(QStringLiteral("2"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    f.addProtokol(QStringLiteral("7"), QStringLiteral("02"), May3, QStringLiteral("0205"));
+    f.addZavada(QStringLiteral("2"), QStringLiteral("01"), May3, QStringLiteral("0105"));
+    Table t(*f.session, QStringLiteral("DevaReru"), QStringLiteral("Protokol"));
+    t.setIndexFieldNames(QStringLiteral("CISLO;OS;DATUM;OKRUH"));
+    t.setFilter(QStringLiteral("OS='01'"));
+    t.setFiltered(true);
+    t.setFilterBoundsPosts(bounds);
+    t.open();
+    const QString os = change.section(QLatin1Char(' '), 1);
+    if (change.startsWith(QLatin1String("insert"))) {
+        t.append();
+        t.fieldByName(QStringLiteral("CISLO")).setValue(QStringLiteral("5"));
+        t.fieldByName(QStringLiteral("DATUM")).setValue(May3);
+        t.fieldByName(QStringLiteral("OKRUH")).setValue(QStringLiteral("0105"));
+    } else {
+        t.last(); // protocol 2, with a defect that a new key would carry along
+        t.edit();
+    }
+    t.fieldByName(QStringLiteral("OS")).setValue(os);
+    const DataSetState before = t.state();
+    auto count = [&f](const QString &where) {
+        QSqlQuery q = f.db().exec(QStringLiteral("SELECT count(*) FROM ") + where);
+        q.next();
+        return q.value(0).toInt();
+    };
+    if (!stored) {
+        try {
+            t.post();
+            QFAIL("a record outside the bounding filter was stored");
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), ErrorCode::OutsideFilter);
+            QVERIFY2(e.message().contains(QStringLiteral("OS='01'")), qPrintable(e.message()));
+        }
+        QCOMPARE(t.state(), before);
+        QCOMPARE(t.fieldByName(QStringLiteral("OS")).asString(), os);
+        QCOMPARE(count(QStringLiteral("Protokol WHERE OS = '02'")), 1);
+        QCOMPARE(count(QStringLiteral("Zavady WHERE OS = '01'")), 1);
+        t.cancel();
+        QCOMPARE(t.recordCount(), 2);
+        return;
+    }
+    t.post();
+    const int ofCentre = count(QStringLiteral("Protokol WHERE OS = '%1'").arg(os));
+    const bool inserted = before == DataSetState::Insert;
+    QCOMPARE(ofCentre, inserted ? 3 : 2);
+    QCOMPARE(t.recordCount(), os == QLatin1String("02") ? 1 : (inserted ? 3 : 2));
 }
 
 void TestDataSet::lookupAndCalculatedFields()

@@ -14,7 +14,9 @@
 #include "data/DataFixture.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 namespace lerk::test {
 
@@ -124,6 +126,18 @@ inline void press(QWidget *fallback, Qt::Key key, Qt::KeyboardModifiers modifier
 {
     QTest::keyClick(focused(fallback), key, modifiers);
     settle();
+}
+
+// Puts each message of ui up as a real box of the given window until OK closes it, as the program's
+// boxes are the main window's: the focus leaves the window being worked in, and goes to the box's
+// window when the box closes.
+inline void showMessagesAsBoxes(ScriptedUi &ui, QWidget *boxesWindow)
+{
+    ui.whileShown = [boxesWindow](const QString &text) {
+        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, boxesWindow);
+        QTimer::singleShot(150, &box, [&box] { box.accept(); });
+        box.exec();
+    };
 }
 
 // The model row showing the record whose field reads text; -1 when none does.

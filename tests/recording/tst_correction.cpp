@@ -11,6 +11,7 @@
 #include "TZavadyForm.h"
 #include "app/AppFixture.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -174,6 +175,57 @@ private slots:
         QCOMPARE(f.ui.texts(), QStringList());
         QCOMPARE(f.count(QStringLiteral("Zavady"), QStringLiteral("CISLO='21' AND OS='02'")), 2);
         QCOMPARE(f.count(QStringLiteral("Zavady"), QStringLiteral("CISLO='20'")), 0);
+    }
+
+    // After a protocol's key is repaired, the defects it carried along are read again: the grid shows
+    // them under the new key, and editing one is not refused as another user's change.
+    void keyChangeRereadsDefects()
+    {
+        f.setUpRegister(3);
+        open();
+        retype(protocols(), rowWith(protocols(), QStringLiteral("CISLO"), QStringLiteral("20")),
+               QStringLiteral("CISLO"), QStringLiteral("21"));
+        press(protocols()->view(), Qt::Key_Return);
+        QTest::mouseClick(window->DBNavigator1->button(DBNavigator::Post), Qt::LeftButton);
+        QCOMPARE(f.ui.texts(), QStringList());
+        QCOMPARE(columnTexts(defects(), QStringLiteral("CISLO")).count(QStringLiteral("21")), 2);
+        // One of the defects carried along is edited, as its grid edits it.
+        Table &zavady = f.dm->ZavadyTable;
+        QVERIFY(zavady.locate(QStringLiteral("KM"), {2.0}));
+        zavady.edit();
+        zavady.fieldByName(QStringLiteral("KM")).setValue(9.0);
+        zavady.post();
+        QCOMPARE(f.ui.texts(), QStringList());
+        QCOMPARE(f.count(QStringLiteral("Zavady"), QStringLiteral("CISLO = '21' AND KM = 9")), 1);
+    }
+
+    // Closing while a defect's cell editor holds a value the field refuses keeps the window open on that
+    // defect, with the editor, its text and the message; corrected, the value is stored on closing.
+    void closingWithRefusedCellStaysOnTheDefect()
+    {
+        f.setUpRegister(3);
+        open();
+        const int row = rowWith(defects(), QStringLiteral("ZAVADA"), QStringLiteral("odstraněná"));
+        QVERIFY(row >= 0);
+        retype(defects(), row, QStringLiteral("PORADI"), QStringLiteral("99999999999"));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(window->isVisible());
+        QCOMPARE(f.ui.texts(QStringLiteral("error")).size(), 1);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->text(), QStringLiteral("99999999999"));
+        QCOMPARE(f.dm->ZavadyTable.fieldByName(QStringLiteral("ZAVADA")).asString(),
+                 QStringLiteral("odstraněná"));
+        QCOMPARE(defects()->view()->currentIndex().row(), row);
+
+        editor->selectAll();
+        type(editor, QStringLiteral("4"));
+        QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(f.ui.texts(QStringLiteral("error")).size(), 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT PORADI FROM Zavady WHERE ZAVADA = 'odstraněná'")).toInt(), 4);
     }
 
     void minimiseTakesTheProgram_data()

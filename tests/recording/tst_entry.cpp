@@ -1,12 +1,19 @@
 // The protocol and defect entry window driven as a patroller drives it: a whole protocol typed with its
 // defects, the key-cell checks, the section list of the district, the counts on leaving the defects, the
 // recount of all, the footer, the prints, the periodic save, closing, a duplicate wherever it is posted,
-// and a read-only login.
+// a user's data filter bounding the protocols, a protocol's new key, a cell refused under another
+// workstation's lock, and a read-only login.
 
+#include "Aggregate.h"
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
+#include "DataGrid.h"
+#include "Database.h"
+#include "DefaultAliases.h"
+#include "GridFooter.h"
 #include "LookupBox.h"
 #include "RecordingFixture.h"
+#include "Session.h"
 #include "TZavadyForm.h"
 
 #include <QDir>
@@ -370,6 +377,31 @@ private slots:
                      QStringLiteral("Počet: 4"));
     }
 
+    // Totals of a large register show whole, with their labels: seven digits in each footer.
+    void footersShowLargeTotalsWhole()
+    {
+        f.setUpRegister();
+        f.db().exec(QStringLiteral("UPDATE Protokol SET PZ = 3333333, PN = 3333333"));
+        open();
+        DataGrid *grid = protocols();
+        auto *footer = grid->findChild<GridFooter *>(QStringLiteral("gridFooter"));
+        QVERIFY(footer);
+        for (const char *field : {"PZ", "PN"}) {
+            const int c = grid->columnOf(QString::fromLatin1(field));
+            QTRY_COMPARE(grid->footerText(c), QStringLiteral("Součet: 9") + QChar(0xA0) +
+                                                  QStringLiteral("999") + QChar(0xA0) +
+                                                  QStringLiteral("999"));
+            QCOMPARE(footer->shownText(c), grid->footerText(c));
+        }
+        // A register of over a million protocols: the count as the footer writes it.
+        const int cislo = grid->columnOf(QStringLiteral("CISLO"));
+        const QString million =
+            summaryText(qlonglong(1234567), SummaryKind::Count, FieldType::Text, QStringLiteral("###0"));
+        QVERIFY(million.startsWith(QStringLiteral("Počet: 1")));
+        footer->setTexts({{cislo, million}});
+        QCOMPARE(footer->shownText(cislo), million);
+    }
+
     void printProtocol_data()
     {
         QTest::addColumn<bool>("landscape");
@@ -471,17 +503,30 @@ private slots:
     void duplicateRefused_data()
     {
         QTest::addColumn<QString>("via");
-        for (const char *via :
-             {"leaving the grid", "navigator", "next protocol", "periodic save", "print", "close"})
-            QTest::newRow(via) << via;
+        QTest::addColumn<bool>("boxes");
+        for (const bool boxes : {false, true})
+            for (const char *via :
+                 {"leaving the grid", "navigator", "next protocol", "periodic save", "print", "close"})
+                if (!boxes || qstrcmp(via, "leaving the grid") != 0)
+                    QTest::newRow(qPrintable(QString::fromLatin1(via) +
+                                             (boxes ? QStringLiteral(", real boxes") : QString())))
+                        << via << boxes;
     }
 
     // A new protocol with the key of an existing one is refused once with the data module's warning,
-    // wherever the post comes from, and stays in editing with what was typed.
+    // wherever the post comes from, also when the box takes the focus from the window meanwhile, and
+    // stays in editing with what was typed.
     void duplicateRefused()
     {
         QFETCH(QString, via);
+        QFETCH(bool, boxes);
         f.setUpRegister();
+        QWidget mainWindow;
+        if (boxes) {
+            mainWindow.resize(400, 300);
+            mainWindow.show();
+            showMessagesAsBoxes(f.ui, &mainWindow);
+        }
         open();
         // A new protocol with the key of protocol 10, typed into the new-item row.
         clickCell(protocols(), 0, QStringLiteral("OS"));
@@ -507,6 +552,13 @@ private slots:
             clickButton(window->SpeedButton9);
         else if (via == QLatin1String("close"))
             clickButton(window->BitBtn1);
+        if (boxes) {
+            // The person comes back to the window after the box.
+            QTest::qWait(50);
+            QApplication::setActiveWindow(window.get());
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            settle();
+        }
 
         QCOMPARE(f.ui.texts(), QStringList{Duplicate});
         QCOMPARE(f.ui.calls.first().kind, QStringLiteral("warning"));
@@ -523,6 +575,7 @@ private slots:
 
         // Corrected, it is stored and the window closes.
         f.ui.clear();
+        f.ui.whileShown = nullptr;
         protokol().fieldByName(QStringLiteral("CISLO")).setValue(QStringLiteral("12"));
         clickButton(window->BitBtn1);
         QVERIFY(!window->isVisible());
@@ -530,6 +583,150 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("Protokol"),
                          QStringLiteral("CISLO='12' AND OKRUH='0105' AND JMENO='Kopie'")),
                  1);
+    }
+
+    void userFilterBoundsProtocols_data()
+    {
+        QTest::addColumn<bool>("newProtocol");
+        QTest::newRow("new protocol of another centre") << true;
+        QTest::newRow("protocol moved to another centre") << false;
+    }
+
+    // A user whose data filter is OS='01' cannot store a protocol of centre 02: it would vanish from the
+    // list and leave another protocol current, under which the next defect would go. It is refused with
+    // a message naming the filter and stays current in editing; no defect can be added under it until
+    // it is corrected.
+    void userFilterBoundsProtocols()
+    {
+        QFETCH(bool, newProtocol);
+        f.setUpRegister();
+        f.dm->ApplyUserFilter(QStringLiteral("OS='01'"));
+        open();
+        if (newProtocol) {
+            clickCell(protocols(), 0, QStringLiteral("OS"));
+            for (const QString &typed :
+                 {QStringLiteral("02"), QStringLiteral("12"), QStringLiteral("3.5.2024"),
+                  QStringLiteral("0201"), QStringLiteral("Cizí")}) {
+                type(protocols()->view(), typed);
+                press(protocols()->view(), Qt::Key_Return);
+            }
+        } else {
+            retype(protocols(), rowWith(protocols(), QStringLiteral("CISLO"), QStringLiteral("11")),
+                   QStringLiteral("OS"), QStringLiteral("02"));
+            press(protocols()->view(), Qt::Key_Return);
+        }
+        const QString cislo = newProtocol ? QStringLiteral("12") : QStringLiteral("11");
+        QCOMPARE(f.ui.texts(), QStringList());
+        // Leaving the protocols for the defects posts the protocol.
+        clickCell(defects(), 0, QStringLiteral("KM"));
+        // Told once why the protocol is not stored; the defect grid, which has no protocol to add a
+        // defect to, may say so after it.
+        const QStringList errors = f.ui.texts(QStringLiteral("error"));
+        QVERIFY(!errors.isEmpty());
+        QVERIFY2(errors.first().contains(QStringLiteral("OS='01'")), qPrintable(errors.first()));
+        QCOMPARE(errors.filter(QStringLiteral("OS='01'")).size(), 1);
+        QCOMPARE(errors.filter(QStringLiteral("Protokol není uložen")).size(), errors.size() - 1);
+        QCOMPARE(protokol().state(), newProtocol ? DataSetState::Insert : DataSetState::Edit);
+        QCOMPARE(protokol().fieldByName(QStringLiteral("CISLO")).asString(), cislo);
+        QCOMPARE(protokol().fieldByName(QStringLiteral("OS")).asString(), QStringLiteral("02"));
+        QCOMPARE(f.count(QStringLiteral("Protokol"), QStringLiteral("OS = '02'")), 1);
+        QTRY_VERIFY(protocols()->isAncestorOf(QApplication::focusWidget()));
+
+        // A defect cannot go in under a protocol that is not stored.
+        f.ui.clear();
+        QVERIFY_THROWS_EXCEPTION(EngineError, f.dm->ZavadyTable.append());
+        QCOMPARE(f.dm->ZavadyTable.state(), DataSetState::Browse);
+        QCOMPARE(f.count(QStringLiteral("Zavady")), 5);
+
+        // Corrected to the user's own centre, it is stored and stays current.
+        retype(protocols(), protocols()->view()->currentIndex().row(), QStringLiteral("OS"),
+               QStringLiteral("01"));
+        press(protocols()->view(), Qt::Key_Return);
+        clickButton(window->DBNavigator1->button(DBNavigator::Post));
+        QCOMPARE(f.ui.texts(), QStringList());
+        QCOMPARE(f.count(QStringLiteral("Protokol"),
+                         QStringLiteral("CISLO = '") + cislo + QStringLiteral("' AND OS = '01'")),
+                 1);
+        QCOMPARE(protokol().fieldByName(QStringLiteral("CISLO")).asString(), cislo);
+        QCOMPARE(cell(protocols(), protocols()->view()->currentIndex().row(), QStringLiteral("CISLO")),
+                 cislo);
+    }
+
+    // A protocol's new key carries its defects along; the defect grid shows them under it at once and
+    // they can be edited without being taken for another user's change.
+    void keyChangeKeepsDefectsShown()
+    {
+        f.setUpRegister();
+        open();
+        retype(protocols(), rowWith(protocols(), QStringLiteral("CISLO"), QStringLiteral("20")),
+               QStringLiteral("CISLO"), QStringLiteral("21"));
+        press(protocols()->view(), Qt::Key_Return);
+        clickButton(window->DBNavigator1->button(DBNavigator::Post));
+        QCOMPARE(protokol().fieldByName(QStringLiteral("CISLO")).asString(), QStringLiteral("21"));
+        QCOMPARE(f.count(QStringLiteral("Zavady"), QStringLiteral("CISLO = '21'")), 2);
+        QCOMPARE(columnTexts(defects(), QStringLiteral("KM")), (QStringList{"1", "2"}));
+        retype(defects(), rowWith(defects(), QStringLiteral("KM"), QStringLiteral("2")), QStringLiteral("KM"),
+               QStringLiteral("9"));
+        press(defects()->view(), Qt::Key_Return);
+        clickButton(window->DBNavigator2->button(DBNavigator::Post));
+        QCOMPARE(f.ui.texts(), QStringList());
+        QCOMPARE(f.count(QStringLiteral("Zavady"), QStringLiteral("CISLO = '21' AND KM = 9")), 1);
+    }
+
+    void lockedCellThenClose_data()
+    {
+        QTest::addColumn<bool>("altZ");
+        QTest::addColumn<bool>("stillLocked");
+        QTest::newRow("Zavřít, lock gone") << false << false;
+        QTest::newRow("Alt+Z, lock gone") << true << false;
+        QTest::newRow("Zavřít, still locked") << false << true;
+        QTest::newRow("Alt+Z, still locked") << true << true;
+    }
+
+    // Another workstation holds the data locked while a cell is typed: the cell is refused with the
+    // engine's message and its editor keeps the text. Closing stores it once the lock is gone; while
+    // the lock holds, closing says so again and keeps the window. It never does nothing without a word.
+    void lockedCellThenClose()
+    {
+        QFETCH(bool, altZ);
+        QFETCH(bool, stillLocked);
+        f.setUpRegister();
+        // Stands in for the lock: the cell's value is refused as a locked table refuses it.
+        bool locked = true;
+        f.dm->ProtokolTable.fieldByName(QStringLiteral("JMENO")).onValidate = [&locked](Field &, QVariant &) {
+            if (locked)
+                throw EngineError(
+                    ErrorCode::Busy,
+                    QStringLiteral("Data jsou právě zamčena jinou stanicí. Zkuste to prosím znovu."));
+        };
+        open();
+        retype(protocols(), rowWith(protocols(), QStringLiteral("CISLO"), QStringLiteral("11")),
+               QStringLiteral("JMENO"), QStringLiteral("Malý"));
+        press(protocols()->view(), Qt::Key_Return);
+        QCOMPARE(f.ui.texts(QStringLiteral("error")).size(), 1);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Malý"));
+
+        locked = stillLocked;
+        if (altZ)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::AltModifier);
+        else
+            clickButton(window->BitBtn1);
+        if (stillLocked) {
+            QTRY_COMPARE(f.ui.texts(QStringLiteral("error")).size(), 2);
+            QTest::qWait(200);
+            QVERIFY(window->isVisible());
+            QCOMPARE(f.ui.texts(QStringLiteral("error")).size(), 2);
+            QCOMPARE(QApplication::focusWidget(), editor);
+            locked = false;
+            clickButton(window->BitBtn1);
+        }
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(f.ui.texts(QStringLiteral("error")).size(), stillLocked ? 2 : 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT JMENO FROM Protokol WHERE CISLO = '11'")).toString(),
+                 QStringLiteral("Malý"));
+        f.dm->ProtokolTable.fieldByName(QStringLiteral("JMENO")).onValidate = nullptr;
     }
 
     // At level 1 the tables are read-only: typing changes nothing, leaving the defects recounts

@@ -238,7 +238,8 @@ private slots:
                 c.conditions = {FilterCondition{FilterOperator::Equal, type, {}, {}}};
                 g->setColumnFilter(c);
                 readable = g->filterText();
-                QVERIFY(readable.contains(type));
+                // The operator's words once, without the symbol the list of operators shows beside them.
+                QCOMPARE(readable, QStringLiteral("Druh rovná se '%1'").arg(type));
             }
             DataSet *ds = g->dataSet();
             shownBefore = ds->recordCount();

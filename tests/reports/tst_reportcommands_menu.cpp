@@ -14,6 +14,7 @@
 #include "TTiskPForm.h"
 #include "TTiskSForm.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -486,6 +487,28 @@ private slots:
         QCOMPARE(listed.size(), distinct.toInt() + 1);
         QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), listed.size());
         QCOMPARE(f.paramText(QStringLiteral("SilniceP")), road);
+    }
+
+    // The road list drops ten rows, whatever the number of roads (not as tall as the screen).
+    void roadListDropsTenRows()
+    {
+        start({});
+        int roadsListed = 0;
+        int rowsShown = 0;
+        f.scripts[QStringLiteral("TTiskSForm")] = [&](QDialog &w) {
+            QComboBox *roads = static_cast<TTiskSForm &>(w).cxDBLookupComboBox1;
+            roadsListed = roads->count();
+            roads->showPopup();
+            QAbstractItemView *view = roads->view();
+            QTRY_VERIFY(view->isVisible());
+            const int row = view->visualRect(view->model()->index(1, 0)).height();
+            QVERIFY(row > 0);
+            rowsShown = qRound(double(view->viewport()->height()) / row);
+            roads->hidePopup();
+        };
+        QVERIFY(f.main->runCommand(T2));
+        QVERIFY2(roadsListed > 12, qPrintable(QString::number(roadsListed)));
+        QCOMPARE(rowsShown, 10);
     }
 
     void roadCloseAndEmpty()

@@ -1,7 +1,9 @@
 // The ten templates of the catalogue over generated data, prepared the way their callers prepare them:
 // each lays out without a message, carries its headings and page numbers, and stays on its paper.
+#include "ReportEngine.h"
 #include "ReportFixture.h"
 
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -125,6 +127,84 @@ private slots:
             all += pageTexts(*doc, pg).join(QLatin1Char('\n'));
         QVERIFY(all.contains(QStringLiteral("č. %1").arg(cislo)));
         QVERIFY2(all.contains(QStringLiteral("Počet závad: %1,").arg(expected)), qPrintable(all.right(600)));
+    }
+
+    // The running number of a list ("Č.") shows whole up to the count its list can reach: the defect
+    // list of a whole register (report 10) six digits, the defects of one protocol three.
+    void runningNumbersFitTheirColumn_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("digits");
+        QTest::newRow("10, defect list") << "Zavada-1Q.frf" << 6;
+        QTest::newRow("8, protocol A4") << "Protokol-A4Q.frf" << 3;
+        QTest::newRow("9, protocol A3") << "Protokol-A3Q.frf" << 3;
+    }
+
+    void runningNumbersFitTheirColumn()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, digits);
+        const ReportTemplate t =
+            ReportTemplate::load(QCoreApplication::applicationDirPath() + QStringLiteral("/frf/") + file);
+        int columns = 0;
+        for (const DataDef &d : t.data) {
+            for (const ReportObject &o : d.data.objects) {
+                if (o.text != QLatin1String("[LINE]"))
+                    continue;
+                ++columns;
+                const QFontMetricsF metrics(reportFont(o.look));
+                double widest = 0;
+                for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1))
+                    widest = std::max(widest, metrics.horizontalAdvance(QString(digits, digit)) / 100.0);
+                const double room = o.w - 2 * o.look.padH;
+                QVERIFY2(widest <= room, qPrintable(QStringLiteral("%1 mm of digits in %2 mm at line %3")
+                                                        .arg(widest)
+                                                        .arg(room)
+                                                        .arg(o.line)));
+            }
+        }
+        QVERIFY(columns > 0);
+    }
+
+    // The schedule's weeks: each planned week with its days in the year; a first week beyond the last
+    // week of the year has none, and the report says so instead of printing days of another year.
+    void scheduleWeeksOutsideTheYear_data()
+    {
+        QTest::addColumn<int>("week");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("remark");
+        QTest::newRow("52") << 52 << "22.12. - 28.12.2024"
+                            << "plánovaná prohlídka";
+        QTest::newRow("53, three days of a leap year") << 53 << "29.12. - 31.12.2024"
+                                                       << "plánovaná prohlídka";
+        QTest::newRow("54") << 54 << "mimo rok 2024"
+                            << "rok 2024 nemá 54. týden; opravte Poč.týden okruhu";
+        QTest::newRow("60") << 60 << "mimo rok 2024"
+                            << "rok 2024 nemá 60. týden; opravte Poč.týden okruhu";
+    }
+
+    void scheduleWeeksOutsideTheYear()
+    {
+        QFETCH(int, week);
+        QFETCH(QString, term);
+        QFETCH(QString, remark);
+        prepareLikeCaller(5);
+        const QString okruh = dm->OkruhTable.fieldByName(QStringLiteral("OKRUH")).asString();
+        // The weeks lie after today: no protocol falls in them, and each row shows its remark.
+        Table &tyden = dm->TydenTable;
+        tyden.close();
+        localDb().exec(QStringLiteral("DELETE FROM Tyden"));
+        localDb().exec(QStringLiteral("INSERT INTO Tyden (Okruh, Tyden) VALUES (?, ?)"),
+                       {okruh, double(week)});
+        tyden.open();
+        std::unique_ptr<ReportDocument> doc = catalogue->prepareReport(5);
+        QVERIFY(doc);
+        doc->layoutAll();
+        QCOMPARE(ui.calls.size(), 0);
+        const QStringList texts = pageTexts(*doc, 0);
+        const qsizetype at = texts.indexOf(QStringLiteral("%1.").arg(week));
+        QVERIFY2(at >= 0, qPrintable(texts.join(QLatin1Char('|'))));
+        QCOMPARE(texts.mid(at + 1, 2), (QStringList{term, remark}));
     }
 };
 

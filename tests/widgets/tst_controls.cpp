@@ -1,5 +1,5 @@
 // The smaller controls of the data windows: navigator, record counter, folder box, lookup combo, and the
-// real Ui's cursor and minimise rule.
+// real Ui's cursor, minimise rule and the window its boxes belong to.
 
 #include "DBNavigator.h"
 #include "DBStatusLabel.h"
@@ -7,16 +7,19 @@
 #include "DirectoryEdit.h"
 #include "FilterDialog.h"
 #include "GridFixture.h"
+#include "LookupBox.h"
 #include "LookupCombo.h"
 #include "QtUi.h"
 #include "ScriptedUi.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -41,6 +44,10 @@ private slots:
     void dialogsFitAndHaveNoMinMax_data();
     void dialogsFitAndHaveNoMinMax();
     void lookupListFitsItsRows();
+    void lookupListShowsItsRows_data();
+    void lookupListShowsItsRows();
+    void boxesBelongToTheWindowWorkedIn_data();
+    void boxesBelongToTheWindowWorkedIn();
 };
 
 void tst_Controls::navigatorHints()
@@ -366,6 +373,111 @@ void tst_Controls::lookupListFitsItsRows()
     QTRY_VERIFY(view->isVisible());
     QVERIFY(view->viewport()->width() >= view->columnWidth(0) + view->columnWidth(1) - 2);
     box.hidePopup();
+}
+
+void tst_Controls::lookupListShowsItsRows_data()
+{
+    QTest::addColumn<bool>("keyFirst"); // else the key is a later list column (the export's centres)
+    QTest::addColumn<int>("centres");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("key first, more centres than rows") << true << 25 << 10;
+    QTest::newRow("key first, fewer") << true << 3 << 3;
+    QTest::newRow("name first, more centres than rows") << false << 25 << 10;
+    QTest::newRow("name first, fewer") << false << 3 << 3;
+}
+
+// An open lookup list is as high as its rows: as many as it asks for, fewer when it has fewer.
+void tst_Controls::lookupListShowsItsRows()
+{
+    QFETCH(bool, keyFirst);
+    QFETCH(int, centres);
+    QFETCH(int, shown);
+    GridFixture fx;
+    QList<QVariantList> rows;
+    for (int i = 3; i <= centres; ++i)
+        rows << QVariantList{QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
+                             QStringLiteral("Středisko %1").arg(i)};
+    insertRows(fx.deva(), QStringLiteral("Os"), {QStringLiteral("OS"), QStringLiteral("STREDISKO")}, rows);
+    auto os = fx.open(QStringLiteral("Os"), QStringLiteral("OS"));
+    QCOMPARE(os->recordCount(), centres);
+    QWidget window;
+    auto *box = new LookupBox(&window);
+    const QStringList fields = keyFirst ? QStringList{QStringLiteral("OS"), QStringLiteral("STREDISKO")}
+                                        : QStringList{QStringLiteral("STREDISKO"), QStringLiteral("OS")};
+    box->setLookup(LookupList{os.get(), QStringLiteral("OS"), fields, {}, 10, 0, false});
+    box->setGeometry(10, 10, 200, box->sizeHint().height());
+    window.resize(400, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const int row = view->visualRect(view->model()->index(0, 1)).height();
+    QVERIFY(row > 0);
+    const int height = view->viewport()->height();
+    QVERIFY2(std::abs(height - shown * row) < row / 2,
+             qPrintable(QStringLiteral("%1 px for %2 rows of %3 px").arg(height).arg(shown).arg(row)));
+    box->hidePopup();
+}
+
+void tst_Controls::boxesBelongToTheWindowWorkedIn_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind :
+         {"information", "warning", "error", "question", "input", "save", "open", "folder", "window"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// While a modal window is worked in, every box, chooser and window the Ui shows belongs to it: one
+// over the main window would bring the main window in front of the window worked in.
+void tst_Controls::boxesBelongToTheWindowWorkedIn()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QtUi ui(&main);
+    QDialog window(&main); // a command's window, opened modally over the main window
+    window.setWindowModality(Qt::ApplicationModal);
+
+    QWidget *parentOfBox = nullptr;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box || box == &window || !box->isVisible())
+            return;
+        answer.stop();
+        parentOfBox = box->parentWidget();
+        box->done(QDialog::Rejected);
+    });
+    QTimer::singleShot(0, &window, [&] {
+        answer.start(10);
+        if (kind == QLatin1String("information"))
+            ui.information(QStringLiteral("Hotovo."));
+        else if (kind == QLatin1String("warning"))
+            ui.warning(QStringLiteral("Pozor."));
+        else if (kind == QLatin1String("error"))
+            ui.error(QStringLiteral("Chyba."));
+        else if (kind == QLatin1String("question"))
+            ui.question(QStringLiteral("Smazat?"));
+        else if (kind == QLatin1String("input"))
+            ui.inputBox(QStringLiteral("Zadejte heslo"), QStringLiteral("Heslo"), QString());
+        else if (kind == QLatin1String("save"))
+            ui.chooseSaveFile(QStringLiteral("Uložit"), dir.path(), QStringLiteral("Excel (*.xlsx)"));
+        else if (kind == QLatin1String("open"))
+            ui.chooseOpenFile(QStringLiteral("Otevřít"), dir.path(), QString());
+        else if (kind == QLatin1String("folder"))
+            ui.chooseDirectory(QStringLiteral("Adresář"), dir.path());
+        else {
+            QDialog next; // a window the modal window opens in its turn
+            ui.runModal(next);
+        }
+        window.accept();
+    });
+    window.exec();
+    QCOMPARE(parentOfBox, &window);
 }
 
 QTEST_MAIN(tst_Controls)

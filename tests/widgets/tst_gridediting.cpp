@@ -66,6 +66,9 @@ private slots:
     void unknownLookupCodeKeepsEditor();
     void editButtonsOfFocusedRow();
     void cellHintsShowCutTexts();
+    void focusWithoutCurrentCell();
+    void dropDownOfHalfTypedNewRow_data();
+    void dropDownOfHalfTypedNewRow();
 
 private:
     void show(int extraRows = 0);
@@ -601,6 +604,48 @@ void tst_GridEditing::editButtonsOfFocusedRow()
     QCOMPARE(m_table->state(), DataSetState::Browse);
 }
 
+// The drop-down button of the new-item row while its record is half typed: the record stays unstored
+// and current, the list opens at the first click, and on that row.
+void tst_GridEditing::dropDownOfHalfTypedNewRow_data()
+{
+    QTest::addColumn<bool>("editorOpen"); // the typed cell's editor still open, or closed with Enter
+    QTest::newRow("cell being typed") << true;
+    QTest::newRow("cell typed") << false;
+}
+
+void tst_GridEditing::dropDownOfHalfTypedNewRow()
+{
+    QFETCH(bool, editorOpen);
+    auto os = m_fx->open(QStringLiteral("Os"), QStringLiteral("OS"));
+    show();
+    QList<GridColumn> columns = m_grid->model()->columns();
+    columns << centreLookup(*os);
+    m_grid->setColumns(columns);
+    m_grid->setEditButtonsOnFocusedRow(true);
+    GridView *view = m_grid->view();
+    const int before = rowCount(m_fx->deva(), QStringLiteral("Zavady"));
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(m_grid->model()->index(0, column("SILNICE"))).center());
+    type(view, QStringLiteral("díra"));
+    if (!editorOpen)
+        press(view, Qt::Key_Return);
+    const QPoint button =
+        GridDelegate::editButtonRect(view->visualRect(m_grid->model()->index(0, column("OS")))).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button);
+
+    QCOMPARE(rowCount(m_fx->deva(), QStringLiteral("Zavady")), before);
+    QCOMPARE(m_table->state(), DataSetState::Insert);
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(view->currentIndex().column(), column("OS"));
+    auto *box = qobject_cast<QComboBox *>(view->indexWidget(m_grid->model()->index(0, column("OS"))));
+    QVERIFY(box);
+    QTRY_VERIFY(box->view()->isVisible());
+    QCOMPARE(m_table->fieldByName(QStringLiteral("SILNICE")).asString(), QStringLiteral("díra"));
+    QVERIFY(m_ui.texts().isEmpty());
+    box->hidePopup();
+}
+
 // A text cut by its column shows whole as the hint under the mouse; over a text that fits, the grid's
 // own hint shows.
 void tst_GridEditing::cellHintsShowCutTexts()
@@ -630,6 +675,40 @@ void tst_GridEditing::cellHintsShowCutTexts()
     m_grid->setToolTip(QStringLiteral("Přehled závad"));
     QCOMPARE(hintAt("IN"), QStringLiteral("Přehled závad"));
     QCOMPARE(hintAt("ZAVADA"), cut);
+}
+
+// The current cell lost (rows read again): the focus coming back by the keyboard lands on the record the
+// data stands on, not on the first one, and a click that brings the focus lands on the clicked record
+// without the rows moving under the mouse first.
+void tst_GridEditing::focusWithoutCurrentCell()
+{
+    show(60);
+    auto *other = new QLineEdit(m_window.get());
+    other->move(300, 0);
+    other->show();
+    GridView *view = m_grid->view();
+    m_table->last();
+    QCoreApplication::processEvents();
+    const int last = m_table->currentRow();
+    QVERIFY(last > 40);
+
+    other->setFocus();
+    view->selectionModel()->clearCurrentIndex();
+    view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(m_grid->model()->datasetRowAt(view->currentIndex().row()), last);
+    verifyCounter();
+
+    other->setFocus();
+    view->selectionModel()->clearCurrentIndex();
+    const int row = view->rowAt(view->viewport()->height() / 2);
+    const int record = m_grid->model()->datasetRowAt(row);
+    QVERIFY(record >= 0 && record != last);
+    const QModelIndex clicked = m_grid->model()->index(row, column("ZAVADA"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(clicked).center());
+    QCoreApplication::processEvents();
+    QCOMPARE(view->currentIndex(), clicked);
+    QCOMPARE(m_table->currentRow(), record);
+    verifyCounter();
 }
 
 QTEST_MAIN(tst_GridEditing)

@@ -82,19 +82,19 @@ void tst_GridFilter::translation_data()
     const FieldType T = FieldType::Text;
     using O = FilterOperator;
     QTest::newRow("equals text") << column("OKRUH", "Okruh", T, {cond(O::Equal, "0201")}) << "OKRUH='0201'"
-                                 << "Okruh rovná se = '0201'" << QList<int>{105, 106};
+                                 << "Okruh rovná se '0201'" << QList<int>{105, 106};
     QTest::newRow("quote doubled") << column("ZAVADA", "Závada", T, {cond(O::Equal, "it's")})
                                    << "ZAVADA='it''s'"
-                                   << "Závada rovná se = 'it's'" << QList<int>{106};
+                                   << "Závada rovná se 'it's'" << QList<int>{106};
     QTest::newRow("star is literal") << column("SILNICE", "Silnice", T, {cond(O::Equal, "I/*")})
                                      << "SILNICE LIKE 'I/*'"
-                                     << "Silnice rovná se = 'I/*'" << QList<int>{};
+                                     << "Silnice rovná se 'I/*'" << QList<int>{};
     QTest::newRow("not equal number")
         << column("KM", "km", FieldType::Number, {cond(O::NotEqual, 2.0)}) << "KM<>2"
-        << "km nerovná se <> 2" << QList<int>{101, 103, 104, 105, 106};
+        << "km nerovná se 2" << QList<int>{101, 103, 104, 105, 106};
     QTest::newRow("less or equal") << column("KM", "km", FieldType::Number, {cond(O::LessEqual, 1.5)})
                                    << "KM<=1.5"
-                                   << "km menší než nebo rovno <= 1,5" << QList<int>{101, 103};
+                                   << "km menší než nebo rovno 1,5" << QList<int>{101, 103};
     QTest::newRow("between") << column("KM", "km", FieldType::Number, {cond(O::Between, 2.0, 4.0)})
                              << "KM BETWEEN 2 AND 4"
                              << "km mezi 2 a 4" << QList<int>{102, 105, 106};
@@ -115,10 +115,10 @@ void tst_GridFilter::translation_data()
                                << "Odstraněno není prázdné" << QList<int>{102};
     QTest::newRow("logical") << column("ODSTRANENO", "Odstr.", FieldType::Logical, {cond(O::Equal, false)})
                              << "ODSTRANENO=False"
-                             << "Odstr. rovná se = ne" << QList<int>{101, 104, 105, 106};
+                             << "Odstr. rovná se ne" << QList<int>{101, 104, 105, 106};
     QTest::newRow("date") << column("DATUM", "Datum", FieldType::Date, {cond(O::Greater, QDate(2008, 5, 3))})
                           << "DATUM>'3.5.2008'"
-                          << "Datum větší než > 3.5.2008" << QList<int>{104, 105, 106};
+                          << "Datum větší než 3.5.2008" << QList<int>{104, 105, 106};
     QTest::newRow("begins") << column("SILNICE", "Silnice", T, {cond(O::BeginsWith, "II")})
                             << "SILNICE LIKE 'II%'"
                             << "Silnice začíná 'II'" << QList<int>{103, 106};
@@ -148,11 +148,11 @@ void tst_GridFilter::translation_data()
     QTest::newRow("or") << column("KM", "km", FieldType::Number, {cond(O::Less, 1.0), cond(O::Greater, 5.0)},
                                   true)
                         << "KM<1 OR KM>5"
-                        << "(km menší než < 1 nebo km větší než > 5)" << QList<int>{103, 104};
+                        << "(km menší než 1 nebo km větší než 5)" << QList<int>{103, 104};
     QTest::newRow("and negated") << column("KM", "km", FieldType::Number,
                                            {cond(O::GreaterEqual, 1.0), cond(O::Less, 4.0)}, false, true)
                                  << "NOT (KM>=1 AND KM<4)"
-                                 << "ne (km větší než nebo rovno >= 1 a km menší než < 4)"
+                                 << "ne (km větší než nebo rovno 1 a km menší než 4)"
                                  << QList<int>{103, 104, 106};
 }
 
@@ -192,7 +192,7 @@ void tst_GridFilter::severalColumns()
     const Formats formats;
     QCOMPARE(grid.expression(formats, QDate(2024, 1, 1)), QStringLiteral("OKRUH='0105' AND (KM<1 OR KM>5)"));
     QCOMPARE(grid.text(formats),
-             QStringLiteral("Okruh rovná se = '0105' a (km menší než < 1 nebo km větší než > 5)"));
+             QStringLiteral("Okruh rovná se '0105' a (km menší než 1 nebo km větší než 5)"));
 
     // The window's own filter stays and both apply.
     auto table = fx.open(QStringLiteral("Zavady"), QStringLiteral("IN"));
@@ -502,7 +502,7 @@ void tst_GridFilter::fieldNamedIn_data()
     using O = FilterOperator;
     QTest::newRow("at least") << QList<FilterCondition>{cond(O::GreaterEqual, qlonglong(103))} << false
                               << "[IN]>=103"
-                              << "Číslo větší než nebo rovno >= 103"
+                              << "Číslo větší než nebo rovno 103"
                               << "\"IN\" >= 103";
     QTest::newRow("in a list") << QList<FilterCondition>{cond(O::In, {}, {},
                                                               {qlonglong(106), qlonglong(101)})}
@@ -513,7 +513,7 @@ void tst_GridFilter::fieldNamedIn_data()
         << QList<FilterCondition>{cond(O::NotBetween, qlonglong(102), qlonglong(105)),
                                   cond(O::Equal, qlonglong(104))}
         << true << "[IN] NOT BETWEEN 102 AND 105 OR [IN]=104"
-        << "(Číslo ne mezi 102 a 105 nebo Číslo rovná se = 104)"
+        << "(Číslo ne mezi 102 a 105 nebo Číslo rovná se 104)"
         << "\"IN\" NOT BETWEEN 102 AND 105 OR \"IN\" = 104";
 }
 
