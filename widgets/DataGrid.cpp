@@ -728,7 +728,8 @@ int DataGrid::footerWidth(const GridColumn &column, const Field *field) const
     const SummaryKind kind = column.footer.kind;
     if (!field || (kind != SummaryKind::Count && kind != SummaryKind::Sum && kind != SummaryKind::Average))
         return 0;
-    return m_footer->cellWidthFor(summaryText(WidestTotal, kind, field->type(), column.footer.format));
+    return m_footer->cellWidthFor(
+        summaryText(WidestTotal, kind, field->type(), column.footer.format, Formats()));
 }
 
 void DataGrid::applyColumnSettings()
