@@ -32,9 +32,10 @@ QString formatSummary(const QVariant &value, SummaryKind kind, FieldType type, c
 // The short Czech word a footer puts before a summary of this kind; empty for None.
 QString summaryLabel(SummaryKind kind);
 
-// What a footer or group-footer cell shows: "Součet: 12 345,6"; empty when there is no value.
+// What a footer or group-footer cell shows: "Součet: 12 345,6"; empty when there is no value. Dates and
+// times are written in the workstation's formats; counts and sums need none.
 QString summaryText(const QVariant &value, SummaryKind kind, FieldType type, const QString &format,
-                    const Formats &formats);
+                    const Formats &formats = Formats());
 
 // A summary text as it fits a cell of the given width: whole while it fits, else the value without its
 // label (the number is what a narrow column must still show), else the value cut with "…".
