@@ -53,10 +53,11 @@ private slots:
                                        << "HH:mm:ss"
                                        << "Bartoloměj Kříž"
                                        << "05.03.202409:07:05Bartoloměj K";
-        QTest::newRow("long date cuts the time")
-            << "dd. MMMM yyyy, dddd"
-            << "HH:mm:ss"
-            << "Novák" << QDate(2024, 3, 5).toString("dd. MMMM yyyy, dddd") + "09:07:05Novák";
+        // Names of months and days are written in Czech, as the workstation reads them.
+        QTest::newRow("long date cuts the time") << "dd. MMMM yyyy, dddd"
+                                                 << "HH:mm:ss"
+                                                 << "Novák"
+                                                 << "05. března 2024, úterý09:07:05Novák";
     }
     void key()
     {
