@@ -145,23 +145,8 @@ FieldDef fieldDefOf(const QString &name, char type, int length, int decimals)
 
 DbaseReader::DbaseReader(const QString &path, CodePage fallback) : m_path(path), m_file(path)
 {
-    if (!QFileInfo(path).isFile())
-        throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" neexistuje.").arg(path));
-    if (!m_file.open(QIODevice::ReadOnly))
-        throw EngineError(ErrorCode::Io,
-                          QStringLiteral("Soubor \"%1\" nelze otevřít: %2").arg(path, fileReason(m_file)));
+    m_data = m_file.data();
     m_size = m_file.size();
-    if (m_size > 0) {
-        m_data = m_file.map(0, m_size);
-        if (!m_data) {
-            m_buffer = m_file.readAll();
-            if (m_buffer.size() != m_size)
-                throw EngineError(
-                    ErrorCode::Io,
-                    QStringLiteral("Soubor \"%1\" nelze číst: %2").arg(path, fileReason(m_file)));
-            m_data = reinterpret_cast<const uchar *>(m_buffer.constData());
-        }
-    }
     if (m_size < 33)
         damaged(QStringLiteral("je kratší než hlavička"));
     if (!knownVersion(m_data[0]))

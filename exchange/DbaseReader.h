@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "FileTableReader.h"
+#include "MappedFile.h"
 
 #include <QFile>
 #include <optional>
@@ -56,9 +57,8 @@ private:
     [[noreturn]] void badValue(const Column &column, int index, const char *data, qint64 record) const;
 
     QString m_path;
-    QFile m_file;
-    const uchar *m_data = nullptr; // the whole file, mapped or read into m_buffer
-    QByteArray m_buffer;
+    MappedFile m_file;
+    const uchar *m_data = nullptr; // the whole file
     qint64 m_size = 0;
     qint64 m_records = 0;
     int m_headerLength = 0;

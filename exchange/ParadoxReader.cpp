@@ -235,24 +235,8 @@ bool ParadoxReader::looksLikeParadox(const QByteArray &head)
 
 ParadoxReader::ParadoxReader(const QString &path, CodePage fallback) : m_path(path), m_file(path)
 {
-    if (!QFileInfo(path).isFile())
-        throw EngineError(ErrorCode::Io, QStringLiteral("Soubor \"%1\" neexistuje.").arg(path));
-    if (!m_file.open(QIODevice::ReadOnly))
-        throw EngineError(ErrorCode::Io,
-                          QStringLiteral("Soubor \"%1\" nelze otevřít: %2").arg(path, m_file.errorString()));
+    m_data = m_file.data();
     m_size = m_file.size();
-    if (m_size > 0) {
-        // Mapped, a table of any size costs the page cache only.
-        m_data = m_file.map(0, m_size);
-        if (!m_data) {
-            m_buffer = m_file.readAll();
-            if (m_buffer.size() != m_size)
-                throw EngineError(
-                    ErrorCode::Io,
-                    QStringLiteral("Soubor \"%1\" nelze číst: %2").arg(path, m_file.errorString()));
-            m_data = reinterpret_cast<const uchar *>(m_buffer.constData());
-        }
-    }
     m_codePage = fallback;
     readHeader();
     walkBlocks();

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "FileTableReader.h"
+#include "MappedFile.h"
 
 #include <QFile>
 
@@ -62,9 +63,8 @@ private:
     [[noreturn]] void badValue(int index, qint64 recordNumber, const QString &what) const;
 
     QString m_path;
-    QFile m_file;
-    const uchar *m_data = nullptr; // the whole file, mapped or read into m_buffer
-    QByteArray m_buffer;
+    MappedFile m_file;
+    const uchar *m_data = nullptr; // the whole file
     qint64 m_size = 0;
     int m_version = 0;
     int m_headerSize = 0;
